@@ -1,0 +1,52 @@
+// The PC services that the program modules use: video memory and the video mode, the BIOS
+// keyboard buffer and key read, the console, the pause, the data file and the process exit.
+// Every back end offers the same services; the modules see nothing but this header.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Video memory: segment B800h, 64 KiB. An address in it is a 16-bit offset, so nothing the
+// program computes can reach outside video memory. Bytes are relaxed atomics: the display
+// refresh reads them while the program stores.
+typedef uint16_t VPTR;
+extern std::atomic<uint8_t> PC_VIDEO[0x10000];
+
+inline void PC_POKEB(VPTR OFS, uint8_t B) { PC_VIDEO[OFS].store(B, std::memory_order_relaxed); }
+
+// Video BIOS: read the mode (int 10h, 0Fh) and set a mode (int 10h, 00h). Setting mode 6
+// clears the screen; a mode the adapter cannot show is not taken.
+uint8_t PC_GETMODE();
+void PC_SETMODE(uint8_t MODE);
+
+// BIOS keyboard buffer, head and tail words of the BIOS data area. Equal means empty; the
+// keyboard interrupt moves the tail when a key arrives; tail := head discards waiting keys.
+extern std::atomic<uint16_t> PC_KBHEAD;
+extern std::atomic<uint16_t> PC_KBTAIL;
+
+inline uint16_t PC_GETHEAD() { return PC_KBHEAD.load(std::memory_order_relaxed); }
+inline uint16_t PC_GETTAIL() { return PC_KBTAIL.load(std::memory_order_relaxed); }
+inline void PC_SETTAIL(uint16_t V) { PC_KBTAIL.store(V, std::memory_order_relaxed); }
+
+// Console status test: non-zero while a keystroke waits; it stays waiting.
+int PC_KBHIT();
+// BIOS key read (int 16h, 00h): sleeps until a key is waiting, removes it, returns its code.
+uint16_t PC_GETKEY();
+
+// A pause of about MS milliseconds.
+void PC_DELAY(uint16_t MS);
+
+// Formatted console output to standard output.
+void PC_PRINTF(const char *FMT, ...) __attribute__((format(printf, 1, 2)));
+
+// The data file, read as DOS text mode reads it: CR bytes dropped, the first 1Ah ends it.
+struct PC_FILE;
+PC_FILE *PC_FOPEN(const char *NAME);   // no file: nullptr
+int PC_FGETC(PC_FILE *F);              // 0 to 255, or PC_EOF at the end or on a failed read
+int PC_FEOF(PC_FILE *F);               // non-zero once a read has met the end of the file
+int PC_FERROR(PC_FILE *F);             // non-zero once a read has failed
+int PC_FCLOSE(PC_FILE *F);             // 0, or non-zero when the close failed
+constexpr int PC_EOF = -1;
+
+// Process exit: output flushed, the display put back, the status's low 8 bits as exit code.
+[[noreturn]] void PC_EXIT(int STATUS);

@@ -1,0 +1,212 @@
+// The PC services of pc.h on the machine state that every back end shares: video memory and
+// mode, the BIOS keyboard buffer and key read, console output, the data file, the exit.
+#include "machine.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+std::atomic<uint8_t> PC_VIDEO[0x10000];
+std::atomic<uint8_t> PC_MODE{3};
+std::atomic<uint16_t> PC_KBHEAD{KB_START};
+std::atomic<uint16_t> PC_KBTAIL{KB_START};
+std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
+std::atomic<uint32_t> PC_CALLS{0};
+std::string PC_DATADIR;
+
+// Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
+static std::atomic<uint32_t> KB_EVENT{0};
+static std::atomic<bool> KB_ENDED{false};
+static std::string NOTES;
+
+void PC_RESET(uint8_t MODE) {
+  for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
+  PC_MODE = MODE;
+  PC_KBHEAD = KB_START;
+  PC_KBTAIL = KB_START;
+  KB_ENDED = false;
+  PC_CALLS = 0;
+  NOTES.clear();
+}
+
+uint8_t PC_GETMODE() {
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  return PC_MODE.load();
+}
+
+void PC_SETMODE(uint8_t MODE) {
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  if (!BE_HASMODE(MODE)) return;
+  if (MODE == 6)
+    for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
+  PC_MODE = MODE;
+  BE_SETMODE(MODE);
+}
+
+bool PC_KEYIN(uint16_t CODE) {
+  uint16_t T = PC_KBTAIL.load(std::memory_order_acquire);
+  for (;;) {
+    uint16_t N = KB_NEXT(T);
+    if (N == PC_KBHEAD.load(std::memory_order_acquire)) return false;
+    PC_KBBUF[(T - KB_START) / 2].store(CODE, std::memory_order_relaxed);
+    // The program may have stored into the tail meanwhile; then enter the key at its new tail.
+    if (PC_KBTAIL.compare_exchange_weak(T, N, std::memory_order_release,
+                                        std::memory_order_acquire))
+      break;
+  }
+  KB_EVENT.fetch_add(1, std::memory_order_release);
+  KB_EVENT.notify_all();
+  return true;
+}
+
+void PC_KEYEND() {
+  KB_ENDED = true;
+  KB_EVENT.fetch_add(1, std::memory_order_release);
+  KB_EVENT.notify_all();
+}
+
+bool PC_KEYENDED() { return KB_ENDED; }
+
+int PC_KBHIT() {
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  return PC_KBHEAD.load(std::memory_order_relaxed) != PC_KBTAIL.load(std::memory_order_acquire);
+}
+
+uint16_t PC_GETKEY() {
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  for (;;) {
+    uint32_t E = KB_EVENT.load(std::memory_order_acquire);
+    uint16_t H = PC_KBHEAD.load(std::memory_order_relaxed);
+    if (H != PC_KBTAIL.load(std::memory_order_acquire)) {
+      uint16_t CODE = PC_KBBUF[(H - KB_START) / 2].load(std::memory_order_relaxed);
+      PC_KBHEAD.store(KB_NEXT(H), std::memory_order_release);
+      PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+      return CODE;
+    }
+    if (KB_ENDED) {
+      PC_NOTE("hexora: keyboard input ended");
+      PC_EXIT(4);
+    }
+    BE_KEYWAIT();
+    KB_EVENT.wait(E, std::memory_order_acquire);
+  }
+}
+
+void PC_DELAY(uint16_t MS) {
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  BE_DELAY(MS);
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PC_PRINTF(const char *FMT, ...) {
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  char SMALL[256];
+  va_list AP;
+  va_start(AP, FMT);
+  int N = vsnprintf(SMALL, sizeof SMALL, FMT, AP);
+  va_end(AP);
+  if (N < 0) return;
+  if (size_t(N) < sizeof SMALL) {
+    BE_CONSOLE(SMALL, size_t(N));
+    return;
+  }
+  std::vector<char> BIG(size_t(N) + 1);
+  va_start(AP, FMT);
+  vsnprintf(BIG.data(), BIG.size(), FMT, AP);
+  va_end(AP);
+  BE_CONSOLE(BIG.data(), size_t(N));
+}
+
+void PC_NOTE(const std::string &LINE) { NOTES += LINE + "\n"; }
+
+void PC_RESTORE() {
+  fflush(stdout);
+  BE_RESTORE();
+  if (!NOTES.empty()) {
+    fputs(NOTES.c_str(), stderr);
+    NOTES.clear();
+  }
+}
+
+void PC_EXIT(int STATUS) {
+  PC_RESTORE();
+  BE_QUIT(STATUS & 0xFF);
+}
+
+// The data file.
+
+struct PC_FILE {
+  FILE *FP;
+  bool END;
+  bool ERR;
+};
+
+// A file of that name in DIR, in any letter case (HEXORA.DAT from a DOS disk); the exact
+// name wins, then the first match in name order, so the choice does not depend on the disk.
+static std::string FINDNAME(const std::string &FOLDER, const char *NAME) {
+  std::string EXACT = FOLDER + "/" + NAME;
+  if (access(EXACT.c_str(), F_OK) == 0) return EXACT;
+  std::string BEST;
+  if (DIR *D = opendir(FOLDER.c_str())) {
+    while (dirent *E = readdir(D))
+      if (strcasecmp(E->d_name, NAME) == 0 && (BEST.empty() || strcmp(E->d_name, BEST.c_str()) < 0))
+        BEST = E->d_name;
+    closedir(D);
+  }
+  return BEST.empty() ? std::string() : FOLDER + "/" + BEST;
+}
+
+static std::string CURRENTDIR() {
+  char BUF[4096];
+  return getcwd(BUF, sizeof BUF) ? BUF : ".";
+}
+
+PC_FILE *PC_FOPEN(const char *NAME) {
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  std::vector<std::string> TRIED{"."};
+  if (!PC_DATADIR.empty()) TRIED.push_back(PC_DATADIR);
+  std::string WHY;
+  for (const std::string &FOLDER : TRIED) {
+    std::string PATH = FINDNAME(FOLDER, NAME);
+    if (PATH.empty()) continue;
+    if (FILE *FP = fopen(PATH.c_str(), "rb")) return new PC_FILE{FP, false, false};
+    WHY = std::string(" (") + strerror(errno) + ")";
+  }
+  std::string LINE = std::string("hexora: cannot open ") + NAME + WHY + "; looked in " + CURRENTDIR();
+  if (TRIED.size() > 1) LINE += " and " + PC_DATADIR;
+  LINE += ", in any letter case";
+  PC_NOTE(LINE);
+  return nullptr;
+}
+
+int PC_FGETC(PC_FILE *F) {
+  while (!F->END && !F->ERR) {
+    int C = getc(F->FP);
+    if (C == EOF) {
+      (ferror(F->FP) ? F->ERR : F->END) = true;
+      break;
+    }
+    if (C == 0x0D) continue;
+    if (C == 0x1A) {
+      F->END = true;
+      break;
+    }
+    return C;
+  }
+  return PC_EOF;
+}
+
+int PC_FEOF(PC_FILE *F) { return F->END; }
+int PC_FERROR(PC_FILE *F) { return F->ERR; }
+
+int PC_FCLOSE(PC_FILE *F) {
+  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  int R = fclose(F->FP);
+  delete F;
+  return R;
+}

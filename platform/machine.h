@@ -1,0 +1,58 @@
+// The machine state that every back end shares, and what each back end must supply.
+// machine.cpp implements the PC services of pc.h on this state; a back end (terminal, window,
+// the scripted PC of the tests) is the adapter, keyboard, clock and console behind them.
+#pragma once
+
+#include "pc.h"
+
+#include <cstddef>
+#include <string>
+
+// The BIOS keyboard buffer: 16 word entries at offsets 1Eh to 3Dh of the BIOS data area; the
+// head and tail words hold the offsets of the next entry to read and the next free one.
+constexpr uint16_t KB_START = 0x1E;
+constexpr uint16_t KB_END = 0x3E;
+extern std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
+
+inline uint16_t KB_NEXT(uint16_t OFS) { return OFS + 2 == KB_END ? KB_START : OFS + 2; }
+
+// The current video mode.
+extern std::atomic<uint8_t> PC_MODE;
+
+// Power on: the given video mode with video memory clear, an empty keyboard buffer, input open.
+void PC_RESET(uint8_t MODE);
+
+// The keyboard interrupt. Enters one keystroke: stores the entry, moves the tail with a
+// compare-and-swap (a discard by the program is never undone) and wakes the key read. False
+// when the buffer is full: the keystroke is dropped, as the BIOS drops it.
+bool PC_KEYIN(uint16_t CODE);
+// No keystroke will ever come again (end of input, a hung-up terminal).
+void PC_KEYEND();
+bool PC_KEYENDED();
+
+// Where the data file is looked for when the current directory has none ("" for nowhere).
+extern std::string PC_DATADIR;
+
+// A line for standard error, written after the display is put back at exit.
+void PC_NOTE(const std::string &LINE);
+
+// The restore routine of the back end and the rest of the exit: what PC_EXIT calls.
+void PC_RESTORE();
+
+// Service calls the program has made so far, counted on entry to each service and on the
+// way out of one that sleeps. A count that stands still while no key can come means the
+// program is polling the keyboard buffer for a key that will never arrive.
+extern std::atomic<uint32_t> PC_CALLS;
+
+// The program's entry, which main() calls.
+int MAIN(int ARGC, char **ARGV, char **ENVP);
+
+// What each back end supplies.
+void BE_START(int ARGC, char **ARGV);           // open the devices; the machine is reset
+bool BE_HASMODE(uint8_t MODE);                  // the adapter: true when it can show the mode
+void BE_SETMODE(uint8_t MODE);                  // show the mode now in PC_MODE
+void BE_DELAY(uint16_t MS);                     // the pause
+void BE_KEYWAIT();                              // the key read is about to sleep
+void BE_CONSOLE(const char *TEXT, size_t LEN);  // console output
+void BE_RESTORE();                              // put the display and terminal back; idempotent
+[[noreturn]] void BE_QUIT(int STATUS);          // end the process with the status

@@ -1,0 +1,22 @@
+// The consultation: the driver, the interpretation look-up, the string writer, video mode
+// control and the title marquee, with the globals they share.
+#pragma once
+
+#include "pc.h"
+
+extern const uint16_t NMB[64];
+extern uint8_t TEXT[20][80];
+extern int16_t SN;
+extern int16_t ECODE;
+extern int16_t OMODE;
+extern uint8_t GOMSG[19];
+
+int MAIN(int ARGC, char **ARGV, char **ENVP);
+void TALK(uint16_t NUM);
+void INITGR();
+void CLOSEGR();
+void WRSTR(int16_t ROW, int16_t COL, const uint8_t *S);
+void SFILE(int16_t NUM);
+void GETLINE(uint8_t *S, PC_FILE *F);
+void WAIT_KEY();
+void ADDBYTE(uint8_t *S, uint8_t B);
