@@ -1,0 +1,51 @@
+# The two commands: `make run` runs a consultation, `make test` runs every test.
+BUILD   ?= build
+PREFIX  ?= /usr/local
+SECONDS ?= 60
+JOBS    ?= $(shell nproc)
+
+CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
+COMPILE   = cmake --build $(1) -j $(JOBS)
+
+.PHONY: all run test test-main test-sanitizers bench fuzz install clean
+
+all:
+	$(call CONFIGURE,$(BUILD),RelWithDebInfo)
+	$(call COMPILE,$(BUILD))
+
+run: all
+	$(BUILD)/bin/hexora
+
+test: test-main test-sanitizers
+
+test-main: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The unit tests again under ThreadSanitizer, then AddressSanitizer with UndefinedBehaviorSanitizer.
+test-sanitizers:
+	$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread)
+	$(call COMPILE,build-tsan)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
+	$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address)
+	$(call COMPILE,build-asan)
+	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
+
+bench:
+	$(call CONFIGURE,build-bench,Release)
+	$(call COMPILE,build-bench)
+	@for b in build-bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && { echo "== $$(basename $$b)"; $$b; }; done
+
+fuzz:
+	$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
+	$(call COMPILE,build-fuzz)
+	@for f in build-fuzz/fuzz/*_fuzz; do \
+	  n=$$(basename $$f _fuzz); mkdir -p build-fuzz/corpus/$$n; \
+	  echo "== $$n for $(SECONDS) s"; \
+	  $$f -max_total_time=$(SECONDS) -print_final_stats=1 build-fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; \
+	done
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD) build-tsan build-asan build-bench build-fuzz
