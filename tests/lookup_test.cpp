@@ -145,9 +145,9 @@ TEST(Look_up, the_current_directory_wins_over_the_installed_one) {
 // The data file missing: the message on row 1 over the banner, one key, the mode back, 3.
 TEST(Missing_file, one_key_then_status_3) {
   TEMPDIR D;
+  ROLL_COUNTS = {0, 0, 0, 0, 0, 0};
   SCRIPT SC;
-  SC.KEYS = CASTING_KEYS();
-  SC.KEYS.push_back({KEY::ON_KEYREAD});
+  SC.KEYS = {{KEY::ON_KEYREAD}};
   testing::internal::CaptureStderr();
   RUN R = RUN_SCRIPT(SC);
   std::string ERR = testing::internal::GetCapturedStderr();
@@ -164,9 +164,9 @@ TEST(Missing_file, one_key_then_status_3) {
 
 TEST(Missing_file, a_key_pending_from_the_casting_ends_the_wait_at_once) {
   TEMPDIR D;
+  ROLL_COUNTS = {0, 0, 0, 0, 0, 0};
   SCRIPT SC;
-  SC.KEYS = CASTING_KEYS();
-  SC.KEYS.push_back({KEY::ON_GRAPHICS, 0, 'q'});
+  SC.KEYS = {{KEY::ON_GRAPHICS, 0, 'q'}};
   testing::internal::CaptureStderr();
   RUN R = RUN_SCRIPT(SC);
   testing::internal::GetCapturedStderr();

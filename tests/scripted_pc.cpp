@@ -43,7 +43,8 @@ bool DUE(const KEY &K) {
   case KEY::AT_CLOCK: return CLOCK >= K.T;
   case KEY::ON_GRAPHICS: return GRAPHICS;
   case KEY::ON_KEYREAD: return KEYWAITS > KEYREADS;
-  case KEY::AFTER_MS: break;
+  case KEY::AFTER_MS:
+  case KEY::UNTIL_GRAPHICS: break;
   }
   return false;
 }
@@ -53,6 +54,13 @@ void INTERRUPT() {
   std::unique_lock L(M);
   while (!STOP && NEXT < KEYS.size()) {
     const KEY K = KEYS[NEXT];
+    if (K.WHEN == KEY::UNTIL_GRAPHICS) {
+      while (!CV.wait_for(L, std::chrono::milliseconds(K.T), [] { return STOP || GRAPHICS; }))
+        PC_KEYIN(K.CODE);
+      NEXT++;
+      CV.notify_all();
+      continue;
+    }
     if (K.WHEN == KEY::AFTER_MS) {
       if (CV.wait_for(L, std::chrono::milliseconds(K.T), [] { return STOP; })) break;
     } else {
@@ -176,7 +184,7 @@ std::string ROWTEXT(const SCREEN &V, int ROW, int COL, int LEN) {
   return S;
 }
 
-std::vector<KEY> CASTING_KEYS() { return std::vector<KEY>(6, KEY{KEY::AFTER_MS, 3}); }
+std::vector<KEY> CASTING_KEYS() { return {KEY{KEY::UNTIL_GRAPHICS, 3}}; }
 
 std::vector<uint32_t> ROLL_COUNTS;
 bool FAIL_NEXT_CLOSE;

@@ -13,6 +13,7 @@ struct KEY {
     AT_CLOCK,     // when the virtual clock reaches T milliseconds
     ON_GRAPHICS,  // when mode 6 is taken
     ON_KEYREAD,   // when the program next sleeps in the BIOS key read
+    UNTIL_GRAPHICS,  // one key each T real milliseconds until mode 6 is taken
   } WHEN;
   uint32_t T = 0;
   uint16_t CODE = 0x1C0D;
@@ -53,7 +54,8 @@ RUN RUN_SCRIPT(const SCRIPT &S, void (*BODY)() = nullptr);
 int CELL(const SCREEN &V, int ROW, int COL);
 // A row of cells decoded from column COL for LEN cells; '?' for a cell that holds no glyph.
 std::string ROWTEXT(const SCREEN &V, int ROW, int COL = 1, int LEN = 80);
-// Six casting keys a few milliseconds apart.
+// Keys for a casting through the real ROLL: one every few milliseconds until the screen opens,
+// so that a key which comes between two waits, and is discarded, cannot stall the casting.
 std::vector<KEY> CASTING_KEYS();
 
 // Poll counts that the casting's ROLL returns instead of waiting, one per call; empty for

@@ -170,9 +170,9 @@ TEST(Text_cells, cells_outside_the_grid_stay_inside_video_memory) {
 TEST(Banner, three_rows_frame_the_bottom_of_the_screen) {
   TEMPDIR D;
   D.WRITE("hexora.dat", "");
+  ROLL_COUNTS = {0, 0, 0, 0, 0, 0};
   SCRIPT SC;
-  SC.KEYS = CASTING_KEYS();
-  SC.KEYS.push_back({KEY::ON_KEYREAD});
+  SC.KEYS = {{KEY::ON_KEYREAD}};
   RUN R = RUN_SCRIPT(SC);
   ASSERT_EQ(R.STATUS, 0);
   std::string TOP = ROWTEXT(R.LAST, 23), MID = ROWTEXT(R.LAST, 24), BOTTOM = ROWTEXT(R.LAST, 25);
