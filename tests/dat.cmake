@@ -1,0 +1,22 @@
+# The data file tool's tests: the reader against the program's own look-up, check, pack and
+# unpack, the shipped books, the command line, and an install into a scratch DESTDIR.
+add_executable(dat_tests
+  scripted_pc.cpp
+  dat_reader_test.cpp
+  dat_check_test.cpp
+  dat_source_test.cpp
+  dat_books_test.cpp)
+target_link_libraries(dat_tests PRIVATE hexora_datafile hexora_program hexora_machine GTest::gtest_main)
+target_link_options(dat_tests PRIVATE -Wl,--wrap=_Z4ROLLv -Wl,--wrap=fclose)
+target_compile_definitions(dat_tests PRIVATE
+  BOOKS_DIR="${PROJECT_SOURCE_DIR}/data"
+  CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")
+gtest_discover_tests(dat_tests TEST_PREFIX dat. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+add_test(NAME dat.cli
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_cli.sh $<TARGET_FILE:hexora-dat> ${HEXORA_DATA_DIR})
+set_tests_properties(dat.cli PROPERTIES TIMEOUT 60)
+
+# Labelled slow: the sanitizer builds leave it out.
+add_test(NAME dat.install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_install.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(dat.install PROPERTIES LABELS slow TIMEOUT 120)

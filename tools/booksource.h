@@ -1,0 +1,26 @@
+// The UTF-8 source of a book, which people write in an editor, and the data file packed from
+// it. A source is lines that end at LF: "#" comment lines before the first record, then the
+// records, each a header line "%% N" with the label that follows it, and every line after
+// the header up to the next one is a text line of the record. A text line that begins with
+// "%%" or "\" has one more "\" before it in the source. Packing writes each header as byte
+// 40h + N, byte 40h + its line count and the label as it follows N in the source (" Qian" for
+// "%% 1 Qian"), each character as the code whose glyph shows it, and CR LF line ends.
+#pragma once
+
+#include "datafile.h"
+
+#include <string>
+#include <vector>
+
+struct SOURCE_ERROR {
+  int LINE = 0;
+  int COLUMN = 0;  // 0: none
+  std::string TEXT;
+};
+
+// The data file packed from SOURCE; on any error, none, and every error in ERRORS.
+bool PACK_SOURCE(const std::string &SOURCE, std::string &DAT, std::vector<SOURCE_ERROR> &ERRORS);
+
+// The source of the data file BYTES, as far as the look-up reads it. NOTES gets every reason,
+// with its line in the file, why packing that source would not give back BYTES exactly.
+std::string UNPACK_DAT(const std::string &BYTES, std::vector<DAT_PROBLEM> &NOTES);
