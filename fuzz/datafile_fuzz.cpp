@@ -16,19 +16,6 @@
 
 #define CHECK(X) ((X) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #X), abort()))
 
-// Works in a directory of its own, where the data file is written anew for each input, and
-// which goes at a normal exit.
-static void ENTER_WORKDIR() {
-  static std::string DIR;
-  if (!DIR.empty()) return;
-  DIR = (std::filesystem::temp_directory_path() / "hexora-fuzz-XXXXXX").string();
-  if (!mkdtemp(DIR.data()) || chdir(DIR.c_str()) != 0) abort();
-  atexit([] {
-    std::error_code E;
-    std::filesystem::remove_all(DIR, E);
-  });
-}
-
 static void AGREES_WITH_THE_PROGRAM(const std::string &BYTES, const DAT_FILE &F, int NUM) {
   FILE *FP = fopen("hexora.dat", "wb");
   fwrite(BYTES.data(), 1, BYTES.size(), FP);
@@ -47,7 +34,7 @@ static void AGREES_WITH_THE_PROGRAM(const std::string &BYTES, const DAT_FILE &F,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
   if (SIZE == 0) return 0;
-  ENTER_WORKDIR();
+  FUZZ_WORKDIR();
   std::string BYTES(reinterpret_cast<const char *>(DATA) + 1, SIZE - 1);
   DAT_FILE F = READ_DAT(BYTES);
   AGREES_WITH_THE_PROGRAM(BYTES, F, DATA[0] % 64 + 1);

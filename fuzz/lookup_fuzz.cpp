@@ -8,23 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
 
 #define CHECK(X) ((X) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #X), abort()))
 
-// Works in a directory of its own, where the data file is written anew for each input.
-static void ENTER_WORKDIR() {
-  static bool DONE;
-  if (DONE) return;
-  std::string DIR = (std::filesystem::temp_directory_path() / "hexora-fuzz-XXXXXX").string();
-  if (!mkdtemp(DIR.data()) || chdir(DIR.c_str()) != 0) abort();
-  DONE = true;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
   if (SIZE == 0) return 0;
-  ENTER_WORKDIR();
+  FUZZ_WORKDIR();
   FILE *F = fopen("hexora.dat", "wb");
   fwrite(DATA + 1, 1, SIZE - 1, F);
   fclose(F);

@@ -4,6 +4,11 @@
 
 #include "machine.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
 void BE_START(int, char **) {}
 bool BE_HASMODE(uint8_t) { return true; }
 void BE_SETMODE(uint8_t) {}
@@ -12,3 +17,14 @@ void BE_KEYWAIT() { PC_KEYEND(); }
 void BE_CONSOLE(const char *, size_t) {}
 void BE_RESTORE() {}
 void BE_QUIT(int STATUS) { throw NULL_PC_EXIT{STATUS}; }
+
+void FUZZ_WORKDIR() {
+  static std::string DIR;
+  if (!DIR.empty()) return;
+  DIR = (std::filesystem::temp_directory_path() / "hexora-fuzz-XXXXXX").string();
+  if (!mkdtemp(DIR.data()) || chdir(DIR.c_str()) != 0) abort();
+  atexit([] {
+    std::error_code E;
+    std::filesystem::remove_all(DIR, E);
+  });
+}
