@@ -58,7 +58,7 @@ std::string PACK_BOOK(const BOOK &B) {
 // The hexagram code of a figure: rows 4 to 9 of a record, the sixth line on top; -1 for a
 // row that is no line of a figure.
 int FIGURE_CODE(const std::vector<std::string> &ROWS) {
-  const std::string YANG = "  ████████", YIN = "  ███  ███";
+  const std::string YANG = "  ▄▄▄▄▄▄▄▄", YIN = "  ▄▄▄  ▄▄▄";
   int CODE = 0;
   for (int R = 0; R < 6; R++) {
     std::string ROW = CODES_TO_UTF8(ROWS.at(3 + R));

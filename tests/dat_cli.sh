@@ -77,7 +77,7 @@ has err "$TMP/lf.dat:1: 2 lines end in LF without CR"
 # show: the screen's rows in UTF-8, or the program's message with status 1.
 expect 0 "$DAT" show "$DATA/hexora.dat" 1
 [ "$(sed -n 1p "$TMP/out")" = "1. Qian - The Creative Force" ] || fail "show 1: $(head -1 "$TMP/out")"
-sed -n 4p "$TMP/out" | grep -q '^  ████████' || fail "show 1, row 4: $(sed -n 4p "$TMP/out")"
+sed -n 4p "$TMP/out" | grep -q '^  ▄▄▄▄▄▄▄▄' || fail "show 1, row 4: $(sed -n 4p "$TMP/out")"
 expect 0 "$DAT" show "$DATA/ru/hexora.dat" 2; has out "2. Кунь"
 expect 1 "$DAT" show "$TMP/broken.dat" 2
 [ "$(cat "$TMP/out")" = "■■■ FATAL ■■■ Error in database file" ] || fail "show of a damaged file: $(cat "$TMP/out")"
