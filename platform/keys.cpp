@@ -1,0 +1,186 @@
+// The key decoder and the reader thread of standard input.
+#include "keys.h"
+
+#include "machine.h"
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <poll.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+
+// A CSI longer than this is no key's; it ends as one keystroke all the same.
+constexpr size_t CSI_MAX = 32;
+
+int UTF8_LENGTH(uint8_t LEAD) {
+  if (LEAD >= 0xC2 && LEAD <= 0xDF) return 2;
+  if (LEAD >= 0xE0 && LEAD <= 0xEF) return 3;
+  if (LEAD >= 0xF0 && LEAD <= 0xF4) return 4;
+  return 0;
+}
+
+// Whether B may follow the bytes of an unfinished UTF-8 character (lead byte first): the
+// second byte's range excludes overlong forms, surrogates and values beyond Unicode.
+bool UTF8_NEXT(std::string_view SOFAR, uint8_t B) {
+  if (SOFAR.size() > 1) return B >= 0x80 && B <= 0xBF;
+  switch (uint8_t(SOFAR[0])) {
+  case 0xE0: return B >= 0xA0 && B <= 0xBF;
+  case 0xED: return B >= 0x80 && B <= 0x9F;
+  case 0xF0: return B >= 0x90 && B <= 0xBF;
+  case 0xF4: return B >= 0x80 && B <= 0x8F;
+  default: return B >= 0x80 && B <= 0xBF;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> KEYDECODER::FEED(std::string_view BYTES) {
+  std::vector<std::string> OUT;
+  for (char C : BYTES) TAKE(uint8_t(C), OUT);
+  return OUT;
+}
+
+std::vector<std::string> KEYDECODER::QUIET() {
+  std::vector<std::string> OUT;
+  if (!PART.empty()) OUT.push_back(std::move(PART));
+  PART.clear();
+  return OUT;
+}
+
+void KEYDECODER::TAKE(uint8_t B, std::vector<std::string> &OUT) {
+  auto DONE = [&] {
+    OUT.push_back(std::move(PART));
+    PART.clear();
+  };
+  auto ADD_DONE = [&] {
+    PART += char(B);
+    DONE();
+  };
+  // What waits is a keystroke of its own, and B begins the next.
+  auto CUT = [&] {
+    DONE();
+    TAKE(B, OUT);
+  };
+
+  if (PART.empty()) {
+    PART += char(B);
+    if (B != ESC && !UTF8_LENGTH(B)) DONE();
+    return;
+  }
+
+  size_t START = 0;  // where the UTF-8 character begins: after an ESC, it is ESC and a character
+  if (uint8_t(PART[0]) == ESC) {
+    if (PART.size() == 1) {
+      if (B == ESC) return CUT();
+      PART += char(B);
+      if (B != '[' && B != 'O' && !UTF8_LENGTH(B)) DONE();
+      return;
+    }
+    if (PART[1] == '[') {
+      // The Linux console's F1-F5 are ESC [ [ and a letter.
+      if (PART == "\x1B[[") return B >= 0x20 && B <= 0x7E ? ADD_DONE() : CUT();
+      if (PART == "\x1B[" && B == '[') {
+        PART += char(B);
+        return;
+      }
+      bool INTERMEDIATE_SEEN = uint8_t(PART.back()) >= 0x20 && uint8_t(PART.back()) <= 0x2F;
+      if (B >= 0x40 && B <= 0x7E) return ADD_DONE();
+      if ((B >= 0x30 && B <= 0x3F && !INTERMEDIATE_SEEN) || (B >= 0x20 && B <= 0x2F)) {
+        PART += char(B);
+        if (PART.size() >= CSI_MAX) DONE();
+        return;
+      }
+      return CUT();
+    }
+    if (PART[1] == 'O') return B >= 0x20 && B <= 0x7E ? ADD_DONE() : CUT();
+    START = 1;
+  }
+
+  if (!UTF8_NEXT(std::string_view(PART).substr(START), B)) return CUT();
+  PART += char(B);
+  if (int(PART.size() - START) == UTF8_LENGTH(uint8_t(PART[START]))) DONE();
+}
+
+uint16_t KEYCODE(std::string_view KEY) { return KEY.size() == 1 ? uint8_t(KEY[0]) : 0; }
+
+void KEYBOARD_READ(int FD, void (*ENTERED)()) {
+  KEYDECODER D;
+  auto ENTER = [&](const std::vector<std::string> &KEYS) {
+    for (const std::string &K : KEYS) {
+      PC_KEYIN(KEYCODE(K));
+      if (ENTERED) ENTERED();
+    }
+  };
+  char BUF[256];
+  for (;;) {
+    pollfd P{FD, POLLIN, 0};
+    int R = poll(&P, 1, D.PENDING() ? KEY_QUIET_MS : -1);
+    if (R < 0 && errno == EINTR) continue;
+    if (R < 0) break;
+    if (R == 0) {
+      ENTER(D.QUIET());
+      continue;
+    }
+    ssize_t N = read(FD, BUF, sizeof BUF);
+    if (N < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (N <= 0) break;
+    ENTER(D.FEED(std::string_view(BUF, size_t(N))));
+  }
+  ENTER(D.QUIET());
+  PC_KEYEND();
+  if (ENTERED) ENTERED();
+}
+
+namespace {
+
+using CLOCK = std::chrono::steady_clock;
+
+CLOCK::duration CPUTIME(clockid_t C) {
+  timespec T{};
+  clock_gettime(C, &T);
+  return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
+}
+
+// After the end of input. A key read ends the run by itself, but the casting's poll loop calls
+// no service: when the call count stands still for 200 ms with the buffer empty, and the
+// program's thread spent processor time meanwhile (so it spins, rather than being held up in a
+// write or by the scheduler), no key can ever end the loop.
+[[noreturn]] void WATCH(pthread_t PROGRAM) {
+  using namespace std::chrono_literals;
+  clockid_t CPU;
+  bool MEASURED = pthread_getcpuclockid(PROGRAM, &CPU) == 0;
+  auto SPENT = [&] { return MEASURED ? CPUTIME(CPU) : CLOCK::duration::zero(); };
+  uint32_t SEEN = PC_CALLS.load(std::memory_order_relaxed);
+  CLOCK::time_point SINCE = CLOCK::now();
+  CLOCK::duration SPENT_BEFORE = SPENT();
+  for (;;) {
+    std::this_thread::sleep_for(20ms);
+    uint32_t CALLS = PC_CALLS.load(std::memory_order_relaxed);
+    if (CALLS != SEEN || PC_GETHEAD() != PC_GETTAIL()) {
+      SEEN = CALLS;
+      SINCE = CLOCK::now();
+      SPENT_BEFORE = SPENT();
+      continue;
+    }
+    if (CLOCK::now() - SINCE >= 200ms && (!MEASURED || SPENT() - SPENT_BEFORE >= 100ms)) {
+      PC_NOTE("hexora: keyboard input ended");
+      PC_EXIT(4);
+    }
+  }
+}
+
+}  // namespace
+
+void KEYBOARD_START(int FD, void (*ENTERED)()) {
+  pthread_t PROGRAM = pthread_self();
+  std::thread([=] {
+    KEYBOARD_READ(FD, ENTERED);
+    WATCH(PROGRAM);
+  }).detach();
+}

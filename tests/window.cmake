@@ -1,0 +1,23 @@
+# The window back end's tests: the monitor's pixels, and end-to-end runs of hexora-window
+# without a display and, labelled slow, under Xvfb.
+add_executable(pixels_tests pixels_test.cpp)
+target_link_libraries(pixels_tests PRIVATE hexora_pixels GTest::gtest_main)
+gtest_discover_tests(pixels_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+if(TARGET hexora-window)
+  add_test(NAME window_without_display
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh no-display $<TARGET_FILE:hexora-window>)
+  set_tests_properties(window_without_display PROPERTIES TIMEOUT 60)
+
+  find_package(X11)
+  if(X11_FOUND)
+    add_executable(screen_probe screen_probe.cpp)
+    target_link_libraries(screen_probe PRIVATE hexora_pixels X11::X11)
+    add_test(NAME window_under_xvfb
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh xvfb $<TARGET_FILE:hexora-window>
+                     $<TARGET_FILE:screen_probe>)
+    # Not for the sanitizer builds: the GL driver's own threads are not instrumented, and
+    # ThreadSanitizer reports what it cannot see them synchronise.
+    set_tests_properties(window_under_xvfb PROPERTIES LABELS slow TIMEOUT 240 SKIP_RETURN_CODE 77)
+  endif()
+endif()

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# End-to-end runs of hexora-window.
+#   window_test.sh no-display EXE      without a display: the keys come from standard input,
+#                                      mode 6 is not taken, the fallback lines and status 2
+#   window_test.sh xvfb EXE PROBE      in a window under Xvfb: keys sent with xdotool, the
+#                                      screen read back by PROBE (screen_probe) and compared
+#                                      with the font's glyphs cell by cell
+# Each run happens in a fresh directory with a small data file that has all 64 records.
+set -uo pipefail
+export LC_ALL=C.UTF-8
+
+MODE=$1
+EXE=$(realpath "$2")
+PROBE=${3:+$(realpath "$3")}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+if [ "$MODE" = xvfb ]; then
+  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null ||
+    { echo "xvfb-run or xdotool is missing: skipped"; exit 77; }
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" xvfb-inside "$EXE" "$PROBE"
+fi
+
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+
+# A record: 40h + its number, 40h + its line count (2), LF, then the lines.
+for N in $(seq 1 64); do
+  printf "\\$(printf %03o $((64 + N)))"
+  printf 'B\nHexagram %d\nThe second line of %d.\n' "$N" "$N"
+done >"$DIR/hexora.dat"
+
+PROMPT="Please press for six times any key..."
+
+no_display() {
+  # Keys keep coming from the pipe until the program ends: one that comes before a cast
+  # begins is discarded, as on the PC, and the next one counts.
+  local CASE DISPLAY_VALUE STATUS
+  for CASE in "no DISPLAY" "a display that cannot be opened"; do
+    DISPLAY_VALUE=
+    [ "$CASE" = "no DISPLAY" ] || DISPLAY_VALUE=":9999"
+    (
+      cd "$DIR" || exit 99
+      for _ in $(seq 400); do printf x || exit 0; sleep 0.05; done |
+        env -u DISPLAY -u WAYLAND_DISPLAY ${DISPLAY_VALUE:+DISPLAY=$DISPLAY_VALUE} "$EXE" \
+          >"$DIR/out" 2>"$DIR/err"
+      exit "${PIPESTATUS[1]}"
+    )
+    STATUS=$?
+    [ "$STATUS" = 2 ] || fail "$CASE: status $STATUS, not 2; stderr: $(cat "$DIR/err")"
+    [ "$(sed -n 1p "$DIR/out")" = "$PROMPT" ] || fail "$CASE: no prompt: $(cat "$DIR/out")"
+    [ "$(sed -n 2p "$DIR/out")" = "Sorry, but I can't initialize graphics mode." ] ||
+      fail "$CASE: no fallback: $(cat "$DIR/out")"
+    sed -n 3p "$DIR/out" | grep -Eqx 'Remember, please, result : ([1-9]|[1-5][0-9]|6[0-4])' ||
+      fail "$CASE: no result line: $(cat "$DIR/out")"
+    [ "$(wc -l <"$DIR/out")" = 3 ] || fail "$CASE: more than three lines: $(cat "$DIR/out")"
+  done
+
+  # Standard input that has ended is the end of the keyboard.
+  (cd "$DIR" && env -u DISPLAY -u WAYLAND_DISPLAY "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err")
+  STATUS=$?
+  [ "$STATUS" = 4 ] || fail "ended input: status $STATUS, not 4"
+  grep -qx "hexora: keyboard input ended" "$DIR/err" || fail "ended input: stderr: $(cat "$DIR/err")"
+  echo "no display: fallback lines, status 2; ended input, status 4"
+}
+
+# The rows of the banner and the marquee's title at its stop in the middle.
+TOP="╔═════════════════════════════════════════════════════╤════════════════════════╗"
+BOTTOM="╚═════════════════════════════════════════════════════╧════════════════════════╝"
+TITLE="                                ■ КНИГА ПЕРЕМЕН ■"
+
+# Starts a run in DIR with standard input closed (a window's keys do not need it); sets PID
+# and WIN.
+start() {
+  (cd "$DIR" && exec "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err") &
+  PID=$!
+  WIN=$(timeout 30 xdotool search --sync --all --pid "$PID" --name '^Hexora$' | head -1)
+  [ -n "$WIN" ] || fail "no window; stderr: $(cat "$DIR/err")"
+  # At the screen's corner, so every size tried stays on the screen; the pointer in the
+  # window gives it the keyboard, as there is no window manager.
+  xdotool windowmove "$WIN" 0 0
+  xdotool mousemove --window "$WIN" 200 200
+}
+
+screen() { "$PROBE" text "$WIN"; }
+row() { screen | sed -n "$1p" | sed 's/ *$//'; }
+
+# Waits until the row shows the text (trailing blanks aside).
+wait_row() {
+  local I
+  for I in $(seq 300); do
+    [ "$(row "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "the screen:" >&2
+  screen >&2
+  fail "${3:-}: row $1 never showed '$2'"
+}
+
+# Waits for the run's end; sets STATUS.
+finish() {
+  local I
+  for I in $(seq 300); do
+    kill -0 "$PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$PID" 2>/dev/null; then
+    echo "the screen:" >&2
+    screen >&2
+    kill -KILL "$PID"
+    fail "${1:-}: the run did not end; stderr: $(cat "$DIR/err")"
+  fi
+  wait "$PID"
+  STATUS=$?
+}
+
+cast() {
+  wait_row 1 "$PROMPT" "$1"
+  xdotool key --delay 150 a b c d e f
+  wait_row 23 "$TOP" "$1"
+}
+
+# A whole consultation: modifiers give no keystroke; the screen in mode 6 shows the font's
+# glyphs in the frame at every window size; one more key closes it.
+consultation() {
+  local WHAT="consultation" R
+  start
+  wait_row 1 "$PROMPT" "$WHAT"
+  xdotool key --delay 150 shift ctrl alt super Caps_Lock Caps_Lock Num_Lock Num_Lock a b c d e
+  sleep 1
+  [ "$(row 1)" = "$PROMPT" ] || fail "$WHAT: fewer than six keys left the prompt"
+  xdotool key f
+  wait_row 23 "$TOP" "$WHAT"
+  wait_row 21 "$TITLE" "$WHAT: the title's stop"
+  R=$(row 1)
+  [[ "$R" =~ ^Hexagram\ ([0-9]+)$ ]] || fail "$WHAT: row 1 is '$R'"
+  [ "$(row 2)" = "The second line of ${BASH_REMATCH[1]}." ] || fail "$WHAT: row 2 is '$(row 2)'"
+  for SIZE in "1200 700" "700 900" "960 720"; do
+    xdotool windowsize --sync "$WIN" $SIZE
+    wait_row 23 "$TOP" "$WHAT at $SIZE"
+    [ "$(row 25)" = "$BOTTOM" ] || fail "$WHAT at $SIZE: row 25 is '$(row 25)'"
+    [ "$(row 21)" = "$TITLE" ] || fail "$WHAT at $SIZE: row 21 is '$(row 21)'"
+    R=$(row 24)
+    [ "${R:0:1}${R:54:1}${R:79:1}" = "║│║" ] || fail "$WHAT at $SIZE: row 24 is '$R'"
+  done
+  xdotool key Return
+  finish "$WHAT"
+  [ "$STATUS" = 0 ] || fail "$WHAT: status $STATUS"
+  [ "$(cat "$DIR/out")" = "$PROMPT" ] || fail "$WHAT: standard output: $(cat "$DIR/out")"
+  echo "consultation: glyphs at rows 1, 2, 21, 23-25 in three window sizes, status 0"
+}
+
+# One key held down: its repeats cast all six lines and close the screen.
+held_key() {
+  start
+  wait_row 1 "$PROMPT" "held key"
+  xdotool keydown x
+  finish "held key"
+  xdotool keyup x
+  [ "$STATUS" = 0 ] || fail "held key: status $STATUS"
+  echo "held key: its repeats are keystrokes, status 0"
+}
+
+# Every way to end a run early ends it as the signal does, with status 128 + n: Ctrl-C and
+# closing the window as SIGINT.
+endings() {
+  local CASE WHEN HOW WANT
+  while read -r WHEN HOW WANT; do
+    CASE="$HOW at the $WHEN"
+    start
+    if [ "$WHEN" = prompt ]; then wait_row 1 "$PROMPT" "$CASE"; else cast "$CASE"; fi
+    case $HOW in
+    ctrl+c) xdotool key ctrl+c ;;
+    close) "$PROBE" close "$WIN" ;;
+    SIGTERM) kill -TERM "$PID" ;;
+    esac
+    finish "$CASE"
+    [ "$STATUS" = "$WANT" ] || fail "$CASE: status $STATUS, not $WANT; stderr: $(cat "$DIR/err")"
+    echo "$CASE: status $STATUS"
+  done <<'EOF'
+prompt ctrl+c 130
+screen ctrl+c 130
+prompt close 130
+screen close 130
+prompt SIGTERM 143
+screen SIGTERM 143
+EOF
+}
+
+case $MODE in
+no-display) no_display ;;
+xvfb-inside)
+  consultation
+  held_key
+  endings
+  ;;
+*) fail "usage: window_test.sh no-display EXE | xvfb EXE PROBE" ;;
+esac
