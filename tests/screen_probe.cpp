@@ -4,6 +4,7 @@
 // button does.
 // Usage: screen_probe text WINDOW | screen_probe close WINDOW   (WINDOW: an X window id)
 #include "FONT.h"
+#include "cellmap.h"
 #include "pixels.h"
 
 #include <X11/Xlib.h>
@@ -19,21 +20,6 @@ namespace {
 int ON_ERROR(Display *, XErrorEvent *E) {
   fprintf(stderr, "screen_probe: X error %d\n", E->error_code);
   exit(1);
-}
-
-std::string UTF8(char32_t C) {
-  std::string S;
-  if (C < 0x80) {
-    S += char(C);
-  } else if (C < 0x800) {
-    S += char(0xC0 | C >> 6);
-    S += char(0x80 | (C & 0x3F));
-  } else {
-    S += char(0xE0 | C >> 12);
-    S += char(0x80 | (C >> 6 & 0x3F));
-    S += char(0x80 | (C & 0x3F));
-  }
-  return S;
 }
 
 // The code whose glyph matches the cell exactly, or -1; a blank cell is 20h.

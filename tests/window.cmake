@@ -12,7 +12,7 @@ if(TARGET hexora-window)
   find_package(X11)
   if(X11_FOUND)
     add_executable(screen_probe screen_probe.cpp)
-    target_link_libraries(screen_probe PRIVATE hexora_pixels X11::X11)
+    target_link_libraries(screen_probe PRIVATE hexora_pixels hexora_cellmap X11::X11)
     add_test(NAME window_under_xvfb
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh xvfb $<TARGET_FILE:hexora-window>
                      $<TARGET_FILE:screen_probe>)

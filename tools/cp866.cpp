@@ -2,6 +2,7 @@
 #include "cp866.h"
 
 #include "FONT.h"
+#include "cellmap.h"
 
 #include <map>
 
@@ -24,26 +25,6 @@ std::optional<uint8_t> TEXT_CODE(char32_t C) {
   auto AT = CODES.find(C);
   if (AT == CODES.end()) return std::nullopt;
   return AT->second;
-}
-
-std::string UTF8(char32_t C) {
-  std::string S;
-  if (C < 0x80) {
-    S += char(C);
-  } else if (C < 0x800) {
-    S += char(0xC0 | C >> 6);
-    S += char(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    S += char(0xE0 | C >> 12);
-    S += char(0x80 | (C >> 6 & 0x3F));
-    S += char(0x80 | (C & 0x3F));
-  } else {
-    S += char(0xF0 | C >> 18);
-    S += char(0x80 | (C >> 12 & 0x3F));
-    S += char(0x80 | (C >> 6 & 0x3F));
-    S += char(0x80 | (C & 0x3F));
-  }
-  return S;
 }
 
 std::string CODES_TO_UTF8(const std::string &CODES) {

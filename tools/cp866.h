@@ -2,6 +2,8 @@
 // turns CP866 bytes into text and back. Built on FONT_CHARS, so the tool and the screen agree.
 #pragma once
 
+#include "cellmap.h"  // UTF8, shared with the terminal
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,8 +20,6 @@ std::optional<uint8_t> TEXT_CODE(char32_t C);
 
 // The bytes of a line of codes as UTF-8, each byte as the character its glyph shows.
 std::string CODES_TO_UTF8(const std::string &CODES);
-
-std::string UTF8(char32_t C);
 
 // Decodes one character from S at I and moves I past it; none, with I unmoved, where S holds
 // no well-formed UTF-8 (a stray byte, an overlong form, a surrogate, past U+10FFFF).
