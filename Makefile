@@ -30,10 +30,19 @@ test-sanitizers:
 	$(call COMPILE,build-asan)
 	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
 
+# Every benchmark program, then every script with the program built here; each within a time
+# limit of two minutes, so one that hangs is named and the rest still run.
 bench:
 	$(call CONFIGURE,build-bench,Release)
 	$(call COMPILE,build-bench)
-	@for b in build-bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && { echo "== $$(basename $$b)"; $$b; }; done
+	@failed=; \
+	for b in build-bench/bench/* bench/*.sh; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  case $$b in *.sh) run="$$b build-bench/bin/hexora";; *) run=$$b;; esac; \
+	  n=$$(basename $$b); echo "== $$n"; \
+	  timeout -k 5 120 $$run || { echo "== $$n failed (status $$?)"; failed="$$failed $$n"; }; \
+	done; \
+	[ -z "$$failed" ] || { echo "failed:$$failed" >&2; exit 1; }
 
 fuzz:
 	$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)

@@ -37,7 +37,7 @@ wait_until at_rest
 sleep 0.5  # the last pause of the marquee, then the key read
 
 # Processor nanoseconds of all threads, write calls, and voluntary context switches.
-cpu_ns() { cat /proc/"$PID"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
+cpu_ns() { cat /proc/"$PID"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 writes() { awk '/^syscw/ { print $2 }' /proc/"$PID"/io; }
 wakes() {
   cat /proc/"$PID"/task/*/status | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }'

@@ -1,6 +1,7 @@
 // How fast ROLL polls the keyboard buffer, against the bare loop it is made of: two relaxed
 // atomic loads, a compare and an increment. Each wait is ended by a key that another thread
-// enters 20 ms later; the figure is polls per second of waiting, and the ratio of the two.
+// enters 20 ms later; the figure is polls per second of waiting. The two waits take turns in
+// one benchmark, so a change of clock speed or load meets both alike.
 #include "HEXORA_A.h"
 #include "machine.h"
 
@@ -18,38 +19,43 @@ static uint32_t BARE() {
   return N;
 }
 
-static double POLLS_PER_S[2];
-
-template <int WHICH, uint32_t (*WAIT)()>
-static void POLLS(benchmark::State &S) {
-  PC_RESET(3);
-  double POLLS = 0, SECONDS = 0;
-  for (auto _ : S) {
-    std::thread KEY([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      PC_KEYIN(1);
-    });
-    auto T0 = std::chrono::steady_clock::now();
-    uint32_t N = WAIT();
-    auto T1 = std::chrono::steady_clock::now();
-    KEY.join();
-    double DT = std::chrono::duration<double>(T1 - T0).count();
-    S.SetIterationTime(DT);
-    POLLS += N;
-    SECONDS += DT;
-  }
-  POLLS_PER_S[WHICH] = POLLS / SECONDS;
-  S.counters["polls_per_s"] = POLLS / SECONDS;
+// Polls and seconds of one wait, ended by a key 20 ms after it began.
+static void TIMED_WAIT(uint32_t (*WAIT)(), double &POLLS, double &SECONDS) {
+  std::thread KEY([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PC_KEYIN(1);
+  });
+  auto T0 = std::chrono::steady_clock::now();
+  uint32_t N = WAIT();
+  auto T1 = std::chrono::steady_clock::now();
+  KEY.join();
+  POLLS += N;
+  SECONDS += std::chrono::duration<double>(T1 - T0).count();
 }
 
-BENCHMARK(POLLS<0, BARE>)->Name("bare_loop")->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(POLLS<1, ROLL>)->Name("ROLL")->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+static double RATIO;
+
+static void ROLL_AGAINST_BARE_LOOP(benchmark::State &S) {
+  PC_RESET(3);
+  double BARE_POLLS = 0, BARE_S = 0, ROLL_POLLS = 0, ROLL_S = 0;
+  bool ROLL_FIRST = false;
+  for (auto _ : S) {
+    if (ROLL_FIRST) TIMED_WAIT(ROLL, ROLL_POLLS, ROLL_S);
+    TIMED_WAIT(BARE, BARE_POLLS, BARE_S);
+    if (!ROLL_FIRST) TIMED_WAIT(ROLL, ROLL_POLLS, ROLL_S);
+    ROLL_FIRST = !ROLL_FIRST;
+  }
+  RATIO = (ROLL_POLLS / ROLL_S) / (BARE_POLLS / BARE_S);
+  S.counters["bare_polls_per_s"] = BARE_POLLS / BARE_S;
+  S.counters["ROLL_polls_per_s"] = ROLL_POLLS / ROLL_S;
+  S.counters["ratio"] = RATIO;
+}
+
+BENCHMARK(ROLL_AGAINST_BARE_LOOP)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 int main(int ARGC, char **ARGV) {
   benchmark::Initialize(&ARGC, ARGV);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (POLLS_PER_S[0] > 0 && POLLS_PER_S[1] > 0)
-    printf("ROLL polls per second / bare loop: %.3f (target 0.95 or better)\n",
-           POLLS_PER_S[1] / POLLS_PER_S[0]);
+  printf("ROLL polls per second / bare loop: %.3f (target 0.95 or better)\n", RATIO);
 }

@@ -1,11 +1,13 @@
 // Start-up: the time from exec to the prompt's first byte on standard output, against the
 // time from exec to the end of /bin/true, in the same run. Each child runs in a session of its
-// own (no controlling terminal) with its standard input a pipe that stays open.
+// own with no controlling terminal, so no screen opens; its standard output is a terminal, as
+// at a prompt, so the prompt is written at once; its standard input is a pipe that stays open.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -14,8 +16,8 @@ using CLOCK = std::chrono::steady_clock;
 
 // Microseconds from fork to the first byte the child writes, or to its end when it writes none.
 static double ONE_RUN(const char *PATH) {
-  int OUT[2], IN[2];
-  if (pipe(OUT) || pipe(IN)) exit(1);
+  int OUT[2], IN[2];  // OUT: the terminal's master and slave sides
+  if (openpty(&OUT[0], &OUT[1], nullptr, nullptr, nullptr) || pipe(IN)) exit(1);
   auto T0 = CLOCK::now();
   pid_t PID = fork();
   if (PID == 0) {
