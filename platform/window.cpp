@@ -84,16 +84,22 @@ void KEYS_FROM_STDIN() {
   KEYBOARD_START(STDIN_FILENO, nullptr);
 }
 
-// Ends the run as the signal does: everything put back, then the signal again with its
-// default action, so the parent sees it.
-[[noreturn]] void END_BY(int SIG) {
-  PC_RESTORE();
+// The signal again, with its default action, on this thread; it stays blocked here afterwards.
+void RAISE_DEFAULT(int SIG) {
   signal(SIG, SIG_DFL);
   sigset_t ONE;
   sigemptyset(&ONE);
   sigaddset(&ONE, SIG);
   pthread_sigmask(SIG_UNBLOCK, &ONE, nullptr);
   raise(SIG);
+  pthread_sigmask(SIG_BLOCK, &ONE, nullptr);
+}
+
+// Ends the run as the signal does: everything put back, then the signal again with its
+// default action, so the parent sees it.
+[[noreturn]] void END_BY(int SIG) {
+  PC_RESTORE();
+  RAISE_DEFAULT(SIG);
   _exit(128 + SIG);
 }
 
@@ -104,13 +110,7 @@ void SIGNAL_THREAD() {
     if (SIG != SIGTSTP) END_BY(SIG);
     // Ctrl-Z: stop with the terminal put back, and take it again on the way on.
     TERMINAL_RAW(false);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t ONE;
-    sigemptyset(&ONE);
-    sigaddset(&ONE, SIGTSTP);
-    pthread_sigmask(SIG_UNBLOCK, &ONE, nullptr);
-    raise(SIGTSTP);
-    pthread_sigmask(SIG_BLOCK, &ONE, nullptr);
+    RAISE_DEFAULT(SIGTSTP);
     TERMINAL_RAW(true);
   }
 }
