@@ -7,7 +7,7 @@ JOBS    ?= $(shell nproc)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
 COMPILE   = cmake --build $(1) -j $(JOBS)
 
-.PHONY: all run test test-main test-sanitizers bench fuzz install clean
+.PHONY: all run test test-main test-sanitizers bench fuzz install clean web serve
 
 all:
 	$(call CONFIGURE,$(BUILD),RelWithDebInfo)
@@ -44,6 +44,17 @@ bench:
 	done; \
 	[ -z "$$failed" ] || { echo "failed:$$failed" >&2; exit 1; }
 
+# The browser build in build-web/ (Debian's emscripten), with the books of the native build;
+# `make serve` serves it on 127.0.0.1 with the headers that shared memory needs.
+WEB ?= build-web
+web: all
+	emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=MinSizeRel -DHEXORA_WEB_DIR=$(CURDIR)/$(WEB) \
+	  -DHEXORA_BOOKS=$(CURDIR)/$(BUILD)/share/hexora >/dev/null
+	$(call COMPILE,$(WEB)/cmake)
+
+serve: web
+	node platform/web/serve.mjs $(WEB) $${PORT:-8080}
+
 fuzz:
 	$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
 	$(call COMPILE,build-fuzz)
@@ -59,4 +70,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-tsan build-asan build-bench build-fuzz
+	rm -rf $(BUILD) build-tsan build-asan build-bench build-fuzz $(WEB)

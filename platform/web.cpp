@@ -1,0 +1,159 @@
+// The browser back end (make web). The program runs on a worker thread (main() is proxied to
+// one); the page's main thread is the rest of the PC: its key presses are the keyboard
+// interrupt (web_key), and it shows the frames this file hands it on a canvas and as text.
+//
+// The worker sends a frame when the program is about to stop drawing: at a mode set, before a
+// pause, before the key read sleeps, after console output and at the exit. The program draws
+// only between those services, so the page gets every screen the program leaves standing, and
+// nothing runs on either side while the program sleeps.
+#include "cellmap.h"
+#include "machine.h"
+#include "pixels.h"
+
+#include <emscripten.h>
+#include <emscripten/threading.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The program thread's state: every service runs there.
+bool graphics = false;       // mode 6 is in force: the page shows video memory
+CONSOLE console_screen;      // the text mode screen, as the console wrote it
+std::vector<uint8_t> sent;   // what the last frame showed: video memory, or text cells and cursor
+bool sent_graphics = false;
+bool sent_any = false;
+std::vector<uint32_t> pixels(SCREEN_PIXELS);
+
+// Moves on every key the page enters: what the key read sleeps on (see BE_KEYWAIT).
+std::atomic<uint32_t> keys_entered{0};
+
+std::vector<uint8_t> video_now() {
+  std::vector<uint8_t> v(VIDEO_SHOWN);
+  for (size_t i = 0; i < VIDEO_SHOWN; i++) v[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
+  return v;
+}
+
+std::vector<uint8_t> console_now() {
+  const uint8_t *cells = &console_screen.CELLS[0][0];
+  std::vector<uint8_t> v(cells, cells + sizeof console_screen.CELLS);
+  v.push_back(uint8_t(console_screen.ROW));
+  v.push_back(uint8_t(console_screen.COL));
+  return v;
+}
+
+// One row of font codes as its characters, trailing blanks left off, and a line feed.
+std::string row_text(const uint8_t *codes, int count) {
+  while (count > 0 && (codes[count - 1] == ' ' || codes[count - 1] == 0)) count--;
+  std::string line;
+  for (int i = 0; i < count; i++) line += CODETEXT(codes[i]);
+  return line + "\n";
+}
+
+// The 25 rows of the screen as text: each cell of video memory as the glyph nearest to it.
+std::string video_rows(const std::vector<uint8_t> &video) {
+  std::string out;
+  for (int row = 0; row < 25; row++) {
+    uint8_t codes[80];
+    for (int col = 0; col < 80; col++) {
+      uint8_t cell[8];
+      for (int r = 0; r < 8; r++) cell[r] = video[0x2000 * (r % 2) + 320 * row + 80 * (r / 2) + col];
+      codes[col] = CELLCODE(cell);
+    }
+    out += row_text(codes, 80);
+  }
+  return out;
+}
+
+std::string console_rows() {
+  std::string out;
+  for (const auto &cells : console_screen.CELLS) out += row_text(cells, CONSOLE::COLS);
+  return out;
+}
+
+// Hands the page the screen as it stands, unless the page already shows it. The call waits
+// for the page to take its copy, so frames arrive in order and before the exit.
+void present() {
+  std::vector<uint8_t> now = graphics ? video_now() : console_now();
+  if (sent_any && graphics == sent_graphics && now == sent) return;
+  sent.swap(now);
+  sent_graphics = graphics;
+  sent_any = true;
+  std::string rows;
+  if (graphics) {
+    VIDEO_PIXELS(sent.data(), pixels.data());
+    rows = video_rows(sent);
+  } else {
+    CONSOLE_PIXELS(console_screen, pixels.data());
+    rows = console_rows();
+  }
+  // The ARGB words of black and white are the same bytes as the canvas's RGBA.
+  MAIN_THREAD_EM_ASM({ Module["hexoraFrame"](HEAPU8.slice($0, $0 + $1), UTF8ToString($2), $3); },
+                     pixels.data(), SCREEN_PIXELS * 4, rows.c_str(), graphics);
+}
+
+int layout[6];
+
+}  // namespace
+
+// The keyboard interrupt, called on the page's main thread for every keystroke.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int code) {
+  PC_KEYIN(uint16_t(code));
+  keys_entered.fetch_add(1);
+  emscripten_futex_wake(&keys_entered, INT_MAX);
+}
+
+// Where the screen goes in a w x h box of device pixels, by the window program's rule: the
+// 4:3 frame (x, y, width, height), then the whole-number enlargement in each direction, which
+// the page scales down smoothly into the frame.
+extern "C" EMSCRIPTEN_KEEPALIVE const int *web_layout(int w, int h, int max_side) {
+  RECT f = FRAME_IN(w, h);
+  FACTORS k = ENLARGEMENT(f, max_side, max_side);
+  const int v[6] = {f.X, f.Y, f.W, f.H, k.X, k.Y};
+  memcpy(layout, v, sizeof v);
+  return layout;
+}
+
+void BE_START(int, char **) {}
+
+// The text modes, and mode 6 on the canvas.
+bool BE_HASMODE(uint8_t mode) { return mode <= 3 || mode == 6 || mode == 7; }
+
+void BE_SETMODE(uint8_t mode) {
+  graphics = mode == 6;
+  present();
+}
+
+void BE_DELAY(uint16_t ms) {
+  present();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The key read is about to sleep: the screen goes out, then the thread sleeps here until the
+// page enters a key. The standard library's atomic wait only polls on this platform; a futex
+// wait takes no time at all.
+void BE_KEYWAIT() {
+  present();
+  uint32_t seen = keys_entered.load();
+  if (PC_GETHEAD() != PC_GETTAIL() || PC_KEYENDED()) return;
+  emscripten_futex_wait(&keys_entered, seen, INFINITY);
+}
+
+void BE_CONSOLE(const char *text, size_t len) {
+  fwrite(text, 1, len, stdout);
+  fflush(stdout);
+  console_screen.WRITE(text, len);
+  present();
+}
+
+void BE_RESTORE() { present(); }
+
+void BE_QUIT(int status) { exit(status); }
