@@ -18,7 +18,9 @@ run: all
 
 test: test-main test-sanitizers
 
+# The browser tests run on the browser build, made first where emscripten is installed.
 test-main: all
+	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests again under ThreadSanitizer, then AddressSanitizer with UndefinedBehaviorSanitizer.
