@@ -3,13 +3,23 @@
 #include "machine.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+// The hooks that are the same in every back end with real devices. Weak, so that a back end
+// with its own clock or its own way out (the scripted PC of the tests) defines them instead.
+__attribute__((weak)) void BE_DELAY(uint16_t MS) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(MS));
+}
+
+__attribute__((weak)) void BE_QUIT(int STATUS) { _exit(STATUS); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
 std::atomic<uint8_t> PC_MODE{3};

@@ -47,7 +47,8 @@ extern std::atomic<uint32_t> PC_CALLS;
 // The program's entry, which main() calls.
 int MAIN(int ARGC, char **ARGV, char **ENVP);
 
-// What each back end supplies.
+// What each back end supplies; null.cpp writes out each hook's contract. BE_DELAY and BE_QUIT
+// have shared defaults in machine.cpp (a sleep, and _exit) that a back end may replace.
 void BE_START(int ARGC, char **ARGV);           // open the devices; the machine is reset
 bool BE_HASMODE(uint8_t MODE);                  // the adapter: true when it can show the mode
 void BE_SETMODE(uint8_t MODE);                  // show the mode now in PC_MODE

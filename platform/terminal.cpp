@@ -434,8 +434,6 @@ void BE_SETMODE(uint8_t MODE) {
   WAKE();
 }
 
-void BE_DELAY(uint16_t MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); }
-
 // The key read is about to sleep. Counted before the buffer is looked at: a keystroke entered
 // after this is counted after it, and one entered before is in the buffer, so no sleep follows.
 void BE_KEYWAIT() {
@@ -452,5 +450,3 @@ void BE_RESTORE() {
   SHOWING = false;
   RESTORE();
 }
-
-void BE_QUIT(int STATUS) { _exit(STATUS); }

@@ -356,8 +356,6 @@ bool BE_HASMODE(uint8_t MODE) { return MODE <= 3 || MODE == 7 || (MODE == 6 && H
 // The monitor shows the change at its next frame; a text mode shows the console as written.
 void BE_SETMODE(uint8_t MODE) { GRAPHICS = MODE == 6; }
 
-void BE_DELAY(uint16_t MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); }
-
 void BE_KEYWAIT() {}
 
 void BE_CONSOLE(const char *TEXT, size_t LEN) {
@@ -383,5 +381,3 @@ void BE_RESTORE() {
   }
   TERMINAL_RAW(false);
 }
-
-void BE_QUIT(int STATUS) { _exit(STATUS); }
