@@ -5,6 +5,7 @@
 #include "cga.h"
 #include "keys.h"
 #include "machine.h"
+#include "tty.h"
 
 #include "FONT.h"
 
@@ -26,7 +27,6 @@
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <term.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,8 +39,6 @@ constexpr auto TICK = std::chrono::microseconds(1000000 / 60);
 int TERMFD = -1;       // the controlling terminal: the display
 bool CANSHOW = false;  // terminfo can address its cursor
 const int KEYFD = STDIN_FILENO;
-bool KEYTTY = false;  // standard input is a terminal, put in keyboard mode
-termios SAVED, KEYMODE;
 
 // Wakes the display thread: a zero byte, or the number of a signal that arrived.
 int WAKEPIPE[2] = {-1, -1};
@@ -61,9 +59,8 @@ struct SEQUENCES {
 char LEAVE_BYTES[256];
 size_t LEAVE_LENGTH = 0;
 
-// What is in force now. Lock-free, so the restore routine may run in a signal handler.
+// The alternate screen is in force. Lock-free, so the restore routine may run in a signal handler.
 std::atomic<bool> ALTSCREEN{false};
-std::atomic<bool> KEYMODE_ON{false};
 
 // The display: frames, mode changes, suspension and the restore take turns under this lock;
 // after the restore, no frame goes out. Recursive, for an exit that begins inside it.
@@ -106,7 +103,7 @@ void WAKE() {
 // exit, a signal, a crash, a suspension. Only write and tcsetattr: safe in a signal handler.
 void RESTORE() {
   if (ALTSCREEN.exchange(false)) WRITEALL(TERMFD, LEAVE_BYTES, LEAVE_LENGTH);
-  if (KEYMODE_ON.exchange(false)) tcsetattr(KEYFD, TCSANOW, &SAVED);
+  tty::restore();
 }
 
 // A terminfo string without its padding ($<5> and the like).
@@ -269,25 +266,11 @@ void SHOW() {
 // meanwhile), and the screen whole if it was shown.
 void RESUME() {
   if (FINISHED) return;
-  if (KEYTTY) {
-    KEYMODE_ON = true;
-    tcsetattr(KEYFD, TCSANOW, &KEYMODE);
-  }
+  tty::resume();
   if (SHOWING) SHOW();
 }
 
-void DEFAULT_AND_RAISE(int SIG) {
-  signal(SIG, SIG_DFL);
-  sigset_t S;
-  sigemptyset(&S);
-  sigaddset(&S, SIG);
-  pthread_sigmask(SIG_UNBLOCK, &S, nullptr);
-  raise(SIG);
-}
-
-constexpr int ENDING[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                          SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-constexpr int CRASHING[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Suspension, resumption and a new size: the display thread's work too.
 constexpr int NOTED[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 // Hands the signal to the display thread. Should the pipe fail, a signal that ends the program
@@ -297,26 +280,9 @@ void FORWARD(int SIG) {
   char B = char(SIG);
   if (write(WAKEPIPE[1], &B, 1) != 1 && SIG != SIGTSTP && SIG != SIGCONT && SIG != SIGWINCH) {
     RESTORE();
-    signal(SIG, SIG_DFL);
-    raise(SIG);
+    tty::raise_default(SIG);
   }
   errno = E;
-}
-
-void CRASHED(int SIG) {
-  RESTORE();
-  raise(SIG);  // the handler was reset to the default on entry
-}
-
-// Installs HANDLER for SIG, unless the program was started with SIG ignored.
-void CATCH(int SIG, void (*HANDLER)(int), int FLAGS) {
-  struct sigaction OLD;
-  if (sigaction(SIG, nullptr, &OLD) == 0 && OLD.sa_handler == SIG_IGN) return;
-  struct sigaction A {};
-  A.sa_handler = HANDLER;
-  sigfillset(&A.sa_mask);
-  A.sa_flags = FLAGS;
-  sigaction(SIG, &A, nullptr);
 }
 
 void SIGNALLED(int SIG) {
@@ -330,8 +296,8 @@ void SIGNALLED(int SIG) {
   }
   if (SIG == SIGTSTP) {
     RESTORE();
-    DEFAULT_AND_RAISE(SIGTSTP);  // stops here until fg
-    CATCH(SIGTSTP, FORWARD, SA_RESTART);
+    tty::raise_default(SIGTSTP);  // stops here until fg
+    tty::catch_signal(SIGTSTP, FORWARD, SA_RESTART);
     RESUME();
     return;
   }
@@ -339,7 +305,7 @@ void SIGNALLED(int SIG) {
   // the shell sees which signal it was.
   FINISHED = true;
   RESTORE();
-  DEFAULT_AND_RAISE(SIG);
+  tty::raise_default(SIG);
   _exit(128 + SIG);
 }
 
@@ -392,20 +358,10 @@ void BE_START(int, char **) {
       fcntl(FD, F_SETFL, O_NONBLOCK);
     }
   }
-  for (int SIG : ENDING) CATCH(SIG, FORWARD, SA_RESTART);
-  for (int SIG : NOTED) CATCH(SIG, FORWARD, SA_RESTART);
-  for (int SIG : CRASHING) CATCH(SIG, CRASHED, SA_RESETHAND | SA_NODEFER);
-
-  if (isatty(KEYFD) && tcgetattr(KEYFD, &SAVED) == 0) {
-    KEYTTY = true;
-    KEYMODE = SAVED;
-    KEYMODE.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL));
-    KEYMODE.c_iflag &= tcflag_t(~IXON);  // Ctrl-S is a key, and output never stalls
-    KEYMODE.c_cc[VMIN] = 1;
-    KEYMODE.c_cc[VTIME] = 0;
-    KEYMODE_ON = true;
-    tcsetattr(KEYFD, TCSANOW, &KEYMODE);
-  }
+  for (int SIG : tty::ending_signals) tty::catch_signal(SIG, FORWARD, SA_RESTART);
+  for (int SIG : NOTED) tty::catch_signal(SIG, FORWARD, SA_RESTART);
+  tty::catch_faults(RESTORE);
+  tty::enter_keyboard_mode(KEYFD);
 
   TERMFD = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (TERMFD >= 0) DESCRIBE();

@@ -16,7 +16,7 @@ endif()
 
 if(HEXORA_SDL2)
   add_executable(hexora-window window.cpp)
-  target_link_libraries(hexora-window PRIVATE hexora_main hexora_keys hexora_pixels ${HEXORA_SDL2})
+  target_link_libraries(hexora-window PRIVATE hexora_main hexora_keys hexora_tty hexora_pixels ${HEXORA_SDL2})
   install(TARGETS hexora-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
   message(STATUS "SDL2 not found: hexora-window is not built")
