@@ -6,11 +6,18 @@
 #include "machine.h"
 
 #include <cstdio>
+#include <thread>
 
 // Called once from main() on the program's thread, after PC_RESET and before MAIN: open the
 // display and the keyboard, start the keyboard interrupt thread (it calls PC_KEYIN for each
-// keystroke and PC_KEYEND at the end of input) and the display refresh. Nothing to open here.
-void BE_START(int, char **) {}
+// keystroke, PC_KEYEND at the end of input, then PC_WATCH_ENDED) and the display refresh.
+// Here the keyboard's input has ended before it began.
+void BE_START(int, char **) {
+  std::thread([] {
+    PC_KEYEND();
+    PC_WATCH_ENDED();
+  }).detach();
+}
 
 // The adapter: true when it can show the mode. PC_SETMODE asks before each mode set; a mode
 // the adapter cannot show is not taken, so PC_GETMODE keeps the old number and the program
@@ -23,7 +30,8 @@ bool BE_HASMODE(uint8_t) { return true; }
 void BE_SETMODE(uint8_t) {}
 
 // The key read is about to sleep until PC_KEYIN or PC_KEYEND wakes it: a chance to show the
-// finished screen, or to declare that no key will come. On the program's thread.
+// finished screen, or to declare that no key will come (the fuzz targets and benchmarks call
+// no BE_START). On the program's thread.
 void BE_KEYWAIT() { PC_KEYEND(); }
 
 // Console output from PC_PRINTF: LEN bytes of TEXT, shown at once when standard output is the
