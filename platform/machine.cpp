@@ -3,6 +3,8 @@
 #include "machine.h"
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +16,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/threading.h>
+#endif
 
 // The hooks that are the same in every back end with real devices. Weak, so that a back end
 // with its own clock or its own way out (the scripted PC of the tests) defines them instead.
@@ -32,6 +38,25 @@ std::string PC_DATADIR;
 
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
 static std::atomic<uint32_t> KB_EVENT{0};
+
+// The key read's sleep and its wake-up. Under emscripten the standard library's atomic wait
+// only polls, with sleeps that grow to 8 ms; the futex wait it stands for sleeps until woken.
+static void KB_SLEEP(uint32_t SEEN) {
+#ifdef __EMSCRIPTEN__
+  emscripten_futex_wait(&KB_EVENT, SEEN, INFINITY);
+#else
+  KB_EVENT.wait(SEEN, std::memory_order_acquire);
+#endif
+}
+
+static void KB_WAKE() {
+  KB_EVENT.fetch_add(1, std::memory_order_release);
+#ifdef __EMSCRIPTEN__
+  emscripten_futex_wake(&KB_EVENT, INT_MAX);
+#else
+  KB_EVENT.notify_all();
+#endif
+}
 static std::atomic<bool> KB_ENDED{false};
 static std::string NOTES;
 static pthread_t PROGRAM;  // the thread that PC_RESET ran on, which runs the program
@@ -90,15 +115,13 @@ bool PC_KEYIN(uint16_t CODE) {
                                         std::memory_order_acquire))
       break;
   }
-  KB_EVENT.fetch_add(1, std::memory_order_release);
-  KB_EVENT.notify_all();
+  KB_WAKE();
   return true;
 }
 
 void PC_KEYEND() {
   KB_ENDED = true;
-  KB_EVENT.fetch_add(1, std::memory_order_release);
-  KB_EVENT.notify_all();
+  KB_WAKE();
 }
 
 bool PC_KEYENDED() { return KB_ENDED; }
@@ -151,7 +174,7 @@ uint16_t PC_GETKEY() {
     }
     if (KB_ENDED) INPUT_ENDED();
     BE_KEYWAIT();
-    KB_EVENT.wait(E, std::memory_order_acquire);
+    KB_SLEEP(E);
   }
 }
 

@@ -7,17 +7,14 @@
 // only between those services, so the page gets every screen the program leaves standing, and
 // nothing runs on either side while the program sleeps.
 #include "cellmap.h"
+#include "cga.h"
 #include "machine.h"
 #include "pixels.h"
 
 #include <emscripten.h>
-#include <emscripten/threading.h>
 
 #include <chrono>
-#include <climits>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -33,12 +30,9 @@ bool sent_graphics = false;
 bool sent_any = false;
 std::vector<uint32_t> pixels(SCREEN_PIXELS);
 
-// Moves on every key the page enters: what the key read sleeps on (see BE_KEYWAIT).
-std::atomic<uint32_t> keys_entered{0};
-
 std::vector<uint8_t> video_now() {
-  std::vector<uint8_t> v(VIDEO_SHOWN);
-  for (size_t i = 0; i < VIDEO_SHOWN; i++) v[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
+  std::vector<uint8_t> v(cga::page_size);
+  for (size_t i = 0; i < v.size(); i++) v[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
   return v;
 }
 
@@ -61,14 +55,14 @@ std::string row_text(const uint8_t *codes, int count) {
 // The 25 rows of the screen as text: each cell of video memory as the glyph nearest to it.
 std::string video_rows(const std::vector<uint8_t> &video) {
   std::string out;
-  for (int row = 0; row < 25; row++) {
-    uint8_t codes[80];
-    for (int col = 0; col < 80; col++) {
-      uint8_t cell[8];
-      for (int r = 0; r < 8; r++) cell[r] = video[0x2000 * (r % 2) + 320 * row + 80 * (r / 2) + col];
+  for (int row = 0; row < cga::rows; row++) {
+    uint8_t codes[cga::cols];
+    for (int col = 0; col < cga::cols; col++) {
+      uint8_t cell[cga::cell_lines];
+      cga::read_cell([&](size_t at) { return video[at]; }, row, col, cell);
       codes[col] = CELLCODE(cell);
     }
-    out += row_text(codes, 80);
+    out += row_text(codes, cga::cols);
   }
   return out;
 }
@@ -105,11 +99,7 @@ int layout[6];
 }  // namespace
 
 // The keyboard interrupt, called on the page's main thread for every keystroke.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int code) {
-  PC_KEYIN(uint16_t(code));
-  keys_entered.fetch_add(1);
-  emscripten_futex_wake(&keys_entered, INT_MAX);
-}
+extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int code) { PC_KEYIN(uint16_t(code)); }
 
 // Where the screen goes in a w x h box of device pixels, by the window program's rule: the
 // 4:3 frame (x, y, width, height), then the whole-number enlargement in each direction, which
@@ -137,15 +127,7 @@ void BE_DELAY(uint16_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The key read is about to sleep: the screen goes out, then the thread sleeps here until the
-// page enters a key. The standard library's atomic wait only polls on this platform; a futex
-// wait takes no time at all.
-void BE_KEYWAIT() {
-  present();
-  uint32_t seen = keys_entered.load();
-  if (PC_GETHEAD() != PC_GETTAIL() || PC_KEYENDED()) return;
-  emscripten_futex_wait(&keys_entered, seen, INFINITY);
-}
+void BE_KEYWAIT() { present(); }
 
 void BE_CONSOLE(const char *text, size_t len) {
   fwrite(text, 1, len, stdout);
@@ -155,5 +137,3 @@ void BE_CONSOLE(const char *text, size_t len) {
 }
 
 void BE_RESTORE() { present(); }
-
-void BE_QUIT(int status) { exit(status); }
