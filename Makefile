@@ -35,6 +35,7 @@ test-sanitizers:
 # Every benchmark program, then every script with the program built here; each within a time
 # limit of two minutes, so one that hangs is named and the rest still run.
 bench:
+	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web; fi
 	$(call CONFIGURE,build-bench,Release)
 	$(call COMPILE,build-bench)
 	@failed=; \
@@ -49,8 +50,10 @@ bench:
 # The browser build in build-web/ (Debian's emscripten), with the books of the native build;
 # `make serve` serves it on 127.0.0.1 with the headers that shared memory needs.
 WEB ?= build-web
+# Debian's emscripten finds its Node modules (acorn and others) there, whichever node runs it.
+web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 web: all
-	emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=MinSizeRel -DHEXORA_WEB_DIR=$(CURDIR)/$(WEB) \
+	emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release -DHEXORA_WEB_DIR=$(CURDIR)/$(WEB) \
 	  -DHEXORA_BOOKS=$(CURDIR)/$(BUILD)/share/hexora >/dev/null
 	$(call COMPILE,$(WEB)/cmake)
 

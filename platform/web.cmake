@@ -36,3 +36,12 @@ foreach(BOOK hexora.dat ru/hexora.dat)
   list(APPEND PAGE_FILES ${HEXORA_WEB_DIR}/${BOOK})
 endforeach()
 add_custom_target(page ALL DEPENDS ${PAGE_FILES})
+
+# The poll benchmark's module (bench/web.mjs runs it), beside the build tree, not in the page.
+add_executable(web-polls bench/web_polls.cpp platform/null.cpp)
+target_link_libraries(web-polls PRIVATE hexora_program hexora_machine)
+set_target_properties(web-polls PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+target_link_options(web-polls PRIVATE -pthread -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1
+  -sMODULARIZE=1 -sEXPORT_NAME=Polls -sENVIRONMENT=web,worker -sPTHREAD_POOL_SIZE=3
+  "-sEXPORTED_FUNCTIONS=['_main','_web_key']")
+configure_file(bench/web/polls.html ${CMAKE_BINARY_DIR}/bench/polls.html COPYONLY)

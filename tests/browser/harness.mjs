@@ -5,7 +5,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -55,10 +55,12 @@ function hasEmscripten() {
 }
 
 export async function launch() {
-  const require = createRequire(join(process.env.BROWSER_DRIVER || HERE, 'package.json'));
+  const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
   const puppeteer = require('puppeteer-core');
   // Root has no sandbox to drop into.
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  // More switches for the browser, as HEXORA_BROWSER_ARGS="--js-flags=...".
+  if (process.env.HEXORA_BROWSER_ARGS) args.push(...process.env.HEXORA_BROWSER_ARGS.split(' '));
   return puppeteer.launch({ executablePath: findBrowser(), headless: true, args });
 }
 
