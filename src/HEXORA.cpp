@@ -73,6 +73,8 @@ int MAIN(int, char **, char **) {
 
 void TALK(uint16_t NUM) {
   INITGR();
+  // 1 would mean no CGA adapter at all. INITGR tells only whether mode 6 was taken, so it never
+  // gives 1; the answer stays for a start-up that can tell the adapters apart.
   if (ECODE == 1) {
     PC_PRINTF("Sorry, but this program works on CGA monitor only\n");
     PC_EXIT(1);
@@ -105,6 +107,10 @@ void INITGR() {
 
 void CLOSEGR() { PC_SETMODE(uint8_t(OMODE)); }
 
+// From the top byte of column 80 to the top byte of column 1 a row down: a row of cells is four
+// scan-line groups of 80 bytes, less the 79 columns just drawn.
+static const uint16_t NEXTROW = 4 * 80 - 79;
+
 // Draws the string from the given cell on; past column 80 it goes on at column 1 of the next
 // row. No byte has a control meaning.
 void WRSTR(int16_t ROW, int16_t COL, const uint8_t *S) {
@@ -114,7 +120,7 @@ void WRSTR(int16_t ROW, int16_t COL, const uint8_t *S) {
     PCHAR(ADDR, FONT + 8 * *S);
     C++;
     if (C > 80) {
-      ADDR += 241;
+      ADDR += NEXTROW;
       C = 1;
     } else {
       ADDR += 1;

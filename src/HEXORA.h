@@ -11,7 +11,6 @@ extern int16_t ECODE;
 extern int16_t OMODE;
 extern uint8_t GOMSG[19];
 
-int MAIN(int ARGC, char **ARGV, char **ENVP);
 void TALK(uint16_t NUM);
 void INITGR();
 void CLOSEGR();
