@@ -2,6 +2,7 @@
 // program reads, unpacks a data file back to its source, checks a data file as the program
 // reads it, and shows one hexagram's screen as text.
 #include "booksource.h"
+#include "data_finder.h"
 #include "cp866.h"
 #include "datafile.h"
 
@@ -9,10 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,36 +138,14 @@ int CHECK(const std::string &FILE) {
   return PROBLEMS.empty() ? 0 : 1;
 }
 
-// A file named NAME in DIR in any letter case, as the program finds it: the exact name first,
-// then the first match in name order.
-std::string FIND_IN(const std::string &DIR, const char *NAME) {
-  std::string EXACT = DIR + "/" + NAME;
-  if (access(EXACT.c_str(), F_OK) == 0) return EXACT;
-  std::string BEST;
-  if (::DIR *D = opendir(DIR.c_str())) {
-    while (dirent *E = readdir(D))
-      if (strcasecmp(E->d_name, NAME) == 0 && (BEST.empty() || strcmp(E->d_name, BEST.c_str()) < 0))
-        BEST = E->d_name;
-    closedir(D);
-  }
-  return BEST.empty() ? "" : DIR + "/" + BEST;
-}
-
-// The installed data directory: share/hexora beside the bin/ that holds this executable.
-std::string DATADIR() {
-  std::error_code E;
-  std::filesystem::path EXE = std::filesystem::read_symlink("/proc/self/exe", E);
-  return E ? "" : (EXE.parent_path().parent_path() / "share" / "hexora").string();
-}
-
 int SHOW(std::string FILE, const std::string &NUMBER) {
   char *END;
   long N = strtol(NUMBER.c_str(), &END, 10);
   if (NUMBER.empty() || *END || N < 1 || N > 64) return USAGE_ERROR("no hexagram number: " + NUMBER);
   if (FILE.empty()) {
-    std::string HERE = std::filesystem::current_path().string(), INSTALLED = DATADIR();
-    FILE = FIND_IN(".", "hexora.dat");
-    if (FILE.empty() && !INSTALLED.empty()) FILE = FIND_IN(INSTALLED, "hexora.dat");
+    std::string HERE = std::filesystem::current_path().string();
+    std::string INSTALLED = data_finder::installed_dir();
+    FILE = data_finder::find("hexora.dat", INSTALLED);
     if (FILE.empty())
       return FAILURE("no hexora.dat in " + HERE + (INSTALLED.empty() ? "" : " or " + INSTALLED) +
                      ", in any letter case");
