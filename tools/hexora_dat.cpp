@@ -17,16 +17,16 @@
 
 namespace {
 
-const char USAGE[] =
+const std::string USAGE =
     "usage: hexora-dat pack SOURCE -o FILE   pack a book's UTF-8 source into a data file\n"
     "       hexora-dat unpack FILE           write a data file's source to standard output\n"
     "       hexora-dat check FILE            report what would go wrong on the screen\n"
-    "       hexora-dat show [FILE] N         hexagram N (1 to 64) as the screen shows it;\n"
+    "       hexora-dat show [FILE] N         hexagram N (1 to " + std::to_string(DAT_HEXAGRAMS) + ") as the screen shows it;\n"
     "                                        without FILE, hexora.dat where the program finds it\n";
 
 int USAGE_ERROR(const std::string &WHY) {
   if (!WHY.empty()) fprintf(stderr, "hexora-dat: %s\n", WHY.c_str());
-  fputs(USAGE, stderr);
+  fputs(USAGE.c_str(), stderr);
   return 2;
 }
 
@@ -132,7 +132,8 @@ int CHECK(const std::string &FILE) {
   std::vector<DAT_PROBLEM> PROBLEMS = CHECK_DAT(F);
   for (const DAT_PROBLEM &P : PROBLEMS) printf("%s: %s\n", WHERE(FILE, P.LINE, P.COLUMN).c_str(), P.TEXT.c_str());
   if (PROBLEMS.empty())
-    printf("%s: no problems: %zu records, every hexagram from 1 to 64\n", FILE.c_str(), F.RECORDS.size());
+    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", FILE.c_str(), F.RECORDS.size(),
+           DAT_HEXAGRAMS);
   else
     printf("%s: %zu %s\n", FILE.c_str(), PROBLEMS.size(), PROBLEMS.size() == 1 ? "problem" : "problems");
   return PROBLEMS.empty() ? 0 : 1;
@@ -141,7 +142,7 @@ int CHECK(const std::string &FILE) {
 int SHOW(std::string FILE, const std::string &NUMBER) {
   char *END;
   long N = strtol(NUMBER.c_str(), &END, 10);
-  if (NUMBER.empty() || *END || N < 1 || N > 64) return USAGE_ERROR("no hexagram number: " + NUMBER);
+  if (NUMBER.empty() || *END || N < 1 || N > DAT_HEXAGRAMS) return USAGE_ERROR("no hexagram number: " + NUMBER);
   if (FILE.empty()) {
     std::string HERE = std::filesystem::current_path().string();
     std::string INSTALLED = data_finder::installed_dir();
@@ -163,7 +164,7 @@ int main(int ARGC, char **ARGV) {
   std::vector<std::string> A(ARGV + 1, ARGV + ARGC);
   if (A.empty()) return USAGE_ERROR("");
   if (A[0] == "--help" || A[0] == "-h") {
-    fputs(USAGE, stderr);
+    fputs(USAGE.c_str(), stderr);
     return 0;
   }
   const std::string &CMD = A[0];
