@@ -2,9 +2,16 @@
 #include "booksource.h"
 
 #include "cp866.h"
+#include "utf8.h"
 
 #include <cstdio>
 #include <map>
+
+std::optional<uint8_t> TEXT_CODE(char32_t C) {
+  std::optional<uint8_t> CODE = cp866::code_of(C);
+  if (CODE == '\n' || CODE == '\r') return std::nullopt;
+  return CODE;
+}
 
 namespace {
 
@@ -39,16 +46,16 @@ std::string WHY_NOT(char32_t C) {
   if (C == '\t') return "a tab: the font has none; use spaces";
   if (C == '\r') return "a CR inside the line";
   if (C == U'\uFEFF') return "a byte order mark inside the text";
-  if (C == FONT_CHAR('\n')) return UTF8(C) + " shows at code 0Ah, the line end, which no line can hold";
-  if (C == FONT_CHAR('\r')) return UTF8(C) + " shows at code 0Dh, a CR, which the program drops";
+  if (C == cp866::chars['\n']) return utf8::encode(C) + " shows at code 0Ah, the line end, which no line can hold";
+  if (C == cp866::chars['\r']) return utf8::encode(C) + " shows at code 0Dh, a CR, which the program drops";
   if (C < 0x20 || (C >= 0x7F && C < 0xA0)) return "control character " + UNICODE_NAME(C) + " is not in the font";
-  return UNICODE_NAME(C) + " " + UTF8(C) + " is not in the font";
+  return UNICODE_NAME(C) + " " + utf8::encode(C) + " is not in the font";
 }
 
 std::string PACKER::ENCODE(const std::string &S, int LINE, int COLUMN) {
   std::string CODES;
   for (size_t I = 0; I < S.size(); COLUMN++) {
-    std::optional<char32_t> C = NEXT_UTF8(S, I);
+    std::optional<char32_t> C = utf8::decode(S, I);
     if (!C) {
       ERROR(LINE, COLUMN, "byte " + DAT_HEX((unsigned char)S[I]) + " is not UTF-8");
       I++;
@@ -139,14 +146,14 @@ namespace {
 std::string DECODE(const std::string &CODES, int LINE, int COLUMN, std::vector<DAT_PROBLEM> &NOTES) {
   for (size_t I = 0; I < CODES.size(); I++) {
     uint8_t B = uint8_t(CODES[I]);
-    std::optional<uint8_t> BACK = TEXT_CODE(FONT_CHAR(B));
+    std::optional<uint8_t> BACK = TEXT_CODE(cp866::chars[B]);
     if (BACK == B) continue;
-    std::string SHOWS = UTF8(FONT_CHAR(B));
+    std::string SHOWS = utf8::encode(cp866::chars[B]);
     NOTES.push_back({LINE, COLUMN + int(I),
                      BACK ? "byte " + DAT_HEX(B) + " would pack back as " + DAT_HEX(*BACK) + " (both show \"" + SHOWS + "\")"
                           : "byte " + DAT_HEX(B) + " cannot be written in a source"});
   }
-  return CODES_TO_UTF8(CODES);
+  return cp866::to_utf8(CODES);
 }
 
 // The line ends that packing would not write: an LF without its CR, a CR that is not before

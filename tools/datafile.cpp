@@ -163,7 +163,7 @@ static const char *const CP866_MEANS[10] = {"Є", "є", "Ї", "ї", "Ў", "ў", 
 
 // The first problem of a byte shown on the screen, or "".
 static std::string BYTE_PROBLEM(unsigned char B) {
-  std::string SHOWS = UTF8(FONT_CHAR(B));
+  std::string SHOWS = cp866::text(B);
   if (B == 0) return "byte 00h ends the line on the screen";
   if (B < 0x20) return "control byte " + DAT_HEX(B) + " shows as " + SHOWS;
   if (B == 0x7F) return "byte 7Fh (DEL) shows as " + SHOWS;
@@ -253,7 +253,7 @@ std::vector<DAT_PROBLEM> CHECK_DAT(const DAT_FILE &F) {
   if (F.STOP == DAT_FILE::BAD_HEADER) {
     std::string S = BAD_HEADER(F) + ": the look-up stops here";
     if (!UNFOUND.empty())
-      S += ", and " + HEXAGRAMS(UNFOUND) + " show \"" + CODES_TO_UTF8(DAT_BADFILE) + "\"";
+      S += ", and " + HEXAGRAMS(UNFOUND) + " show \"" + cp866::to_utf8(DAT_BADFILE) + "\"";
     else
       S += ", and nothing after it is ever read";
     P.push_back({F.STOP_LINE, 0, S});

@@ -154,7 +154,7 @@ int SHOW(std::string FILE, const std::string &NUMBER) {
   std::string BYTES, WHY;
   if (!READ_FILE(FILE, BYTES, WHY)) return FAILURE(WHY);
   DAT_SHOWN S = LOOK_UP(READ_DAT(BYTES), int(N));
-  for (const std::string &ROW : S.ROWS) printf("%s\n", CODES_TO_UTF8(ROW.substr(0, ROW.find('\0'))).c_str());
+  for (const std::string &ROW : S.ROWS) printf("%s\n", cp866::to_utf8(ROW.substr(0, ROW.find('\0'))).c_str());
   return S.FOUND ? 0 : 1;
 }
 
