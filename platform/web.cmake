@@ -6,11 +6,13 @@ set(HEXORA_BOOKS "" CACHE PATH "a share/hexora of the native build: hexora.dat a
 # Shared memory and atomics for every object of the module.
 target_compile_options(hexora_program PUBLIC -pthread)
 target_compile_options(hexora_machine PUBLIC -pthread)
+target_compile_options(hexora_font PUBLIC -pthread)
+target_compile_options(hexora_data_finder PUBLIC -pthread)
 
 add_executable(hexora-web platform/main.cpp platform/web.cpp platform/pixels.cpp
                platform/cellmap.cpp)
 target_include_directories(hexora-web PRIVATE platform ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(hexora-web PRIVATE hexora_program hexora_machine)
+target_link_libraries(hexora-web PRIVATE hexora_program hexora_machine hexora_font)
 set_target_properties(hexora-web PROPERTIES OUTPUT_NAME hexora SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${HEXORA_WEB_DIR})
 # main() on a worker, the page's thread free for its events; a factory per run, so each

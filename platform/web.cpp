@@ -8,6 +8,7 @@
 // nothing runs on either side while the program sleeps.
 #include "cellmap.h"
 #include "cga.h"
+#include "cp866.h"
 #include "machine.h"
 #include "pixels.h"
 
@@ -48,7 +49,7 @@ std::vector<uint8_t> console_now() {
 std::string row_text(const uint8_t *codes, int count) {
   while (count > 0 && (codes[count - 1] == ' ' || codes[count - 1] == 0)) count--;
   std::string line;
-  for (int i = 0; i < count; i++) line += CODETEXT(codes[i]);
+  for (int i = 0; i < count; i++) line += cp866::text(codes[i]);
   return line + "\n";
 }
 

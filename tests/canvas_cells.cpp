@@ -3,7 +3,8 @@
 // 8x8 cell is printed as the character of the glyph it matches exactly, U+FFFD when it matches
 // none: 25 lines of 80 characters.
 #include "FONT.h"
-#include "cellmap.h"
+#include "cp866.h"
+#include "utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,7 @@ int main() {
       for (int c = 0; c < 256 && code < 0; c++)
         if (memcmp(cell, GLYPHS + 8 * c, 8) == 0) code = c;
       if (memcmp(cell, GLYPHS + 8 * 0x20, 8) == 0) code = 0x20;
-      line += code < 0 ? UTF8(0xFFFD) : UTF8(FONT_CHARS[code]);
+      line += code < 0 ? utf8::encode(0xFFFD) : cp866::text(uint8_t(code));
     }
     printf("%s\n", line.c_str());
   }

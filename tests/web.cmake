@@ -2,7 +2,7 @@
 # Chromium, driven by puppeteer-core from the pinned lock file (installed into the build tree
 # by the first test). Skipped (77) only where emscripten or the browser is not installed.
 add_executable(canvas_cells canvas_cells.cpp)
-target_link_libraries(canvas_cells PRIVATE hexora_program hexora_cellmap)
+target_link_libraries(canvas_cells PRIVATE hexora_font)
 
 set(HEXORA_WEB_SITE ${PROJECT_SOURCE_DIR}/build-web CACHE PATH "the browser build to test")
 set(BROWSER_DRIVER ${CMAKE_CURRENT_BINARY_DIR}/browser-driver)
