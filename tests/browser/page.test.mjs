@@ -64,10 +64,12 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
   try {
     await h.waitRow(page, 1, h.PROMPT, 'start');
     assert.equal((await h.canvasRows(page))[0], h.PROMPT, 'the prompt in the font');
-    await h.press(page, ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'CapsLock', 'a', 'b',
-      'c', 'd', 'e']);
-    await h.sleep(1000);
-    assert.equal((await h.textRows(page))[22], '', 'five keys and six modifiers opened the screen');
+    await h.press(page, ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'CapsLock']);
+    await h.sleep(800);
+    assert.equal((await h.textRows(page))[22], '', 'six modifiers opened the screen');
+    await h.press(page, ['a', 'b', 'c', 'd', 'e']);
+    await h.sleep(800);
+    assert.equal((await h.textRows(page))[22], '', 'five keys opened the screen');
     await h.press(page, ['f']);
     const screen = await checkScreen(page, english, 'consultation');
 
