@@ -27,12 +27,15 @@ try {
   served.close();
 }
 
+// The module's lines once one begins with until; a page error or a minute without it fails.
 async function linesOf(page, until) {
-  for (;;) {
+  for (let i = 0; i < 600; i++) {
     const lines = await page.evaluate(() => window.lines);
     if (lines.some((line) => line.startsWith(until))) return lines;
+    if (page.failed) throw new Error(`the poll page: ${page.failed}`);
     await h.sleep(100);
   }
+  throw new Error(`the poll page never wrote '${until}'`);
 }
 
 async function polls() {
@@ -40,19 +43,26 @@ async function polls() {
   const files = Object.fromEntries(readdirSync(dir).map((f) => [f, readFileSync(join(dir, f))]));
   const bench = await h.site(BUILD, files);
   const page = await browser.newPage();
+  page.on('pageerror', (error) => { page.failed = error.message; });
   try {
     await page.goto(`${bench.url}polls.html?casts=${CASTS}`);
     const [roll, bare] = (await linesOf(page, 'ready')).find((l) => l.startsWith('polls'))
       .split(' ').slice(1).map(Number);
     console.log(`ROLL in the worker: ${(roll / 1e6).toFixed(0)} M polls/s, the bare loop ` +
-      `${(bare / 1e6).toFixed(0)} M polls/s: ratio ${(roll / bare).toFixed(3)} (target 0.95 or better)`);
-    // Key events 2 to 20 ms apart, at random, through the DevTools protocol's input.
-    for (let i = 0; i < 6 * CASTS; i++) {
+      `${(bare / 1e6).toFixed(0)} M polls/s: ratio ${(roll / bare).toFixed(3)} ` +
+      '(target 0.95 or better)');
+    // Key events 2 to 20 ms apart, at random, through the DevTools protocol's input, until the
+    // casts are done: two events that reach the page together end one wait.
+    let keys = 0;
+    const done = () => page.evaluate(() => window.lines.some((l) => l.startsWith('yin')));
+    while (keys < 12 * CASTS && (keys < 6 * CASTS || !(await done()))) {
       await page.keyboard.press('Enter');
+      keys++;
       await h.sleep(2 + Math.random() * 18);
     }
-    const yin = (await linesOf(page, 'exit')).find((l) => l.startsWith('yin')).split(' ')
+    const yin = (await linesOf(page, 'yin')).find((l) => l.startsWith('yin')).split(' ')
       .slice(1).map(Number);
+    console.log(`${6 * CASTS} waits took ${keys} key events`);
     const half = 2.576 * Math.sqrt(0.25 / CASTS);
     const shares = yin.map((n) => n / CASTS);
     const held = shares.every((p) => Math.abs(p - 0.5) <= half);
@@ -69,7 +79,8 @@ function download() {
   const sizes = ['hexora.wasm', 'hexora.js', 'hexora.worker.js', 'page.js', 'index.html'].map(
     (file) => [file, gzipSync(readFileSync(join(BUILD, file)), { level: 9 }).length]);
   const total = sizes.reduce((sum, [, n]) => sum + n, 0);
-  console.log(`download, gzip -9: ${sizes.map(([f, n]) => `${f} ${(n / 1024).toFixed(1)}`).join(', ')}; ` +
+  const each = sizes.map(([file, n]) => `${file} ${(n / 1024).toFixed(1)}`).join(', ');
+  console.log(`download, gzip -9: ${each}; ` +
     `${(total / 1024).toFixed(1)} KB in all (aim: under 150 KB)`);
 }
 
@@ -95,14 +106,15 @@ async function loadToPrompt() {
       while (!(await page.evaluate(() => window.promptAt))) await h.sleep(20);
       prompt.push(await page.evaluate(() => window.promptAt));
       await page.goto(`${empty.url}empty.html`, { waitUntil: 'load' });
-      blank.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd));
+      blank.push(await page.evaluate(() =>
+        performance.getEntriesByType('navigation')[0].loadEventEnd));
       await context.close();
     }
   } finally {
     empty.close();
   }
-  console.log(`load to the prompt: median ${median(prompt).toFixed(0)} ms against an empty page's ` +
-    `load ${median(blank).toFixed(0)} ms: ratio ${(median(prompt) / median(blank)).toFixed(1)}`);
+  console.log(`load to the prompt: median ${median(prompt).toFixed(0)} ms against an empty ` +
+    `page's load ${median(blank).toFixed(0)} ms: ratio ${(median(prompt) / median(blank)).toFixed(1)}`);
 }
 
 // Processor time of the browser and all its processes, in clock ticks.
@@ -127,29 +139,19 @@ function browserTicks(pid) {
 async function atRest() {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.evaluateOnNewDocument(() => {
-    window.ran = { frames: 0, timers: 0 };
-    for (const [name, kind] of [['requestAnimationFrame', 'frames'], ['setTimeout', 'timers'],
-      ['setInterval', 'timers']]) {
-      const original = window[name];
-      window[name] = (callback, ...rest) => original.call(window, (...args) => {
-        window.ran[kind]++;
-        return callback(...args);
-      }, ...rest);
-    }
-  });
+  await h.countWork(page);
   await page.goto(served.url);
   await h.waitRow(page, 1, h.PROMPT, 'at rest');
   await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
   await h.waitRow(page, 21, ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■', 'at rest');
   await h.sleep(500);
-  const before = await page.evaluate(() => ({ ...window.ran }));
+  const before = await h.workDone(page);
   const pid = browser.process().pid;
   const t0 = browserTicks(pid);
   const seconds = 5;
   await h.sleep(seconds * 1000);
   const ms = (browserTicks(pid) - t0) * 10 / seconds;
-  const after = await page.evaluate(() => ({ ...window.ran }));
+  const after = await h.workDone(page);
   console.log(`at rest on the closing screen, ${seconds} s: ${after.frames - before.frames} ` +
     `animation frames, ${after.timers - before.timers} timer callbacks; the browser's processor ` +
     `time ${ms.toFixed(1)} ms a second (all its processes, the test's own calls included)`);

@@ -6,8 +6,10 @@
 #include "machine.h"
 
 #include <emscripten.h>
+#include <emscripten/threading.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -23,15 +25,25 @@ __attribute__((noinline)) uint32_t bare() {
   return n;
 }
 
-void timed_wait(uint32_t (*wait)(), double &polls, double &ms) {
-  std::thread key([] {
+// The key that ends each timed wait comes from one thread for the whole run, asked for it once
+// a wait: threads started one a wait would each keep a stack until the run ends.
+std::atomic<uint32_t> asked{0};
+
+void key_thread() {
+  for (uint32_t seen = 0;;) {
+    emscripten_futex_wait(&asked, seen, INFINITY);
+    seen = asked.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PC_KEYIN(1);
-  });
+  }
+}
+
+void timed_wait(uint32_t (*wait)(), double &polls, double &ms) {
+  asked.fetch_add(1);
+  emscripten_futex_wake(&asked, 1);
   double t0 = emscripten_get_now();
   uint32_t n = wait();
   ms += emscripten_get_now() - t0;
-  key.join();
   polls += n;
 }
 
@@ -42,6 +54,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int code) { PC_KEYIN(uint16_t(code)
 int main(int argc, char **argv) {
   int casts = argc > 1 ? atoi(argv[1]) : 400;
   PC_RESET(3);
+  std::thread(key_thread).detach();
   double bare_polls = 0, bare_ms = 0, roll_polls = 0, roll_ms = 0;
   for (int i = 0; i < 50; i++) {
     if (i % 2) timed_wait(ROLL, roll_polls, roll_ms);

@@ -44,6 +44,6 @@ add_executable(web-polls bench/web_polls.cpp platform/null.cpp)
 target_link_libraries(web-polls PRIVATE hexora_program hexora_machine)
 set_target_properties(web-polls PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 target_link_options(web-polls PRIVATE -pthread -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1
-  -sMODULARIZE=1 -sEXPORT_NAME=Polls -sENVIRONMENT=web,worker -sPTHREAD_POOL_SIZE=3
+  -sMODULARIZE=1 -sEXPORT_NAME=Polls -sENVIRONMENT=web,worker -sPTHREAD_POOL_SIZE=2
   "-sEXPORTED_FUNCTIONS=['_main','_web_key']")
 configure_file(bench/web/polls.html ${CMAKE_BINARY_DIR}/bench/polls.html COPYONLY)

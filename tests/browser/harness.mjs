@@ -158,3 +158,23 @@ export async function press(page, keys, gap = 150) {
     await sleep(gap);
   }
 }
+
+// Counts the animation frames and timer callbacks that run on the page, from before its own
+// scripts; workDone(page) reads the counts.
+export function countWork(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.ran = { frames: 0, timers: 0 };
+    for (const [name, kind] of [['requestAnimationFrame', 'frames'], ['setTimeout', 'timers'],
+      ['setInterval', 'timers']]) {
+      const original = window[name];
+      window[name] = (callback, ...rest) => original.call(window, (...args) => {
+        window.ran[kind]++;
+        return callback(...args);
+      }, ...rest);
+    }
+  });
+}
+
+export function workDone(page) {
+  return page.evaluate(() => ({ ...window.ran }));
+}

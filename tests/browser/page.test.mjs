@@ -12,7 +12,8 @@ h.needBrowserBuild(BUILD);
 const TOP = '╔' + '═'.repeat(53) + '╤' + '═'.repeat(24) + '╗';
 const BOTTOM = '╚' + '═'.repeat(53) + '╧' + '═'.repeat(24) + '╝';
 const TITLE = ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■';  // at rest on columns 33 to 49
-const english = (n) => [`Hexagram ${n}`, `The second line of ${n}.`, `Третья строка ${n}.`];
+const english = (n) => [`Hexagram ${n}`, `The second line of ${n}.`,
+  `Третья строка ${n}.`];
 const russian = (n) => [`Гексаграмма ${n}`, 'Вторая строка.'];
 const BOOKS = { 'hexora.dat': h.book(english), 'ru/hexora.dat': h.book(russian) };
 
@@ -20,25 +21,24 @@ let browser;
 before(async () => { browser = await h.launch(); });
 after(async () => { await browser?.close(); });
 
-// A page in a context of its own, with counters of the animation frames and timer callbacks
-// that run on it, installed before its scripts.
-async function open(url, viewport = { width: 1024, height: 800 }) {
+// Runs body(page) on a page of its own: the page's files with the books, served (isolated
+// unless said), in a fresh browser context that counts the frames and timers the page runs;
+// setup(page) comes before the page loads.
+async function onPage({ books = BOOKS, query = '', viewport = { width: 1024, height: 800 },
+  isolated = true, setup = async () => {} }, body) {
+  const served = await h.site(BUILD, books, { isolated });
   const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.setViewport(viewport);
-  await page.evaluateOnNewDocument(() => {
-    window.ran = { frames: 0, timers: 0 };
-    for (const [name, kind] of [['requestAnimationFrame', 'frames'], ['setTimeout', 'timers'],
-      ['setInterval', 'timers']]) {
-      const original = window[name];
-      window[name] = (callback, ...rest) => original.call(window, (...args) => {
-        window.ran[kind]++;
-        return callback(...args);
-      }, ...rest);
-    }
-  });
-  await page.goto(url);
-  return { page, close: () => context.close() };
+  try {
+    const page = await context.newPage();
+    await page.setViewport(viewport);
+    await h.countWork(page);
+    await setup(page);
+    await page.goto(served.url + query);
+    await body(page);
+  } finally {
+    await context.close();
+    served.close();
+  }
 }
 
 // The screen once the title has come to rest: rows 1 to 3 hold the record, the banner's rows
@@ -58,10 +58,8 @@ async function checkScreen(page, record, what) {
   return canvas;
 }
 
-test('a whole consultation: modifiers are no keystrokes, the screen at any size, status 0', async () => {
-  const served = await h.site(BUILD, BOOKS);
-  const { page, close } = await open(served.url);
-  try {
+test('a whole consultation: modifiers are no keystrokes, the screen at any size', () =>
+  onPage({}, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
     assert.equal((await h.canvasRows(page))[0], h.PROMPT, 'the prompt in the font');
     await h.press(page, ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'CapsLock']);
@@ -74,9 +72,9 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
     const screen = await checkScreen(page, english, 'consultation');
 
     // At rest nothing runs on the page.
-    const before = await page.evaluate(() => ({ ...window.ran }));
+    const before = await h.workDone(page);
     await h.sleep(1500);
-    assert.deepEqual(await page.evaluate(() => ({ ...window.ran })), before, 'work at rest');
+    assert.deepEqual(await h.workDone(page), before, 'work at rest');
 
     for (const [width, height] of [[1200, 700], [700, 900], [960, 720], [333, 555]]) {
       await page.setViewport({ width, height });
@@ -96,7 +94,8 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
 
     await h.press(page, ['Enter']);
     assert.equal(await h.waitStatus(page, 'closing key'), 0);
-    assert.equal(await page.$eval('#status', (line) => line.textContent), 'The consultation has ended.');
+    assert.equal(await page.$eval('#status', (line) => line.textContent),
+      'The consultation has ended.');
     // The text mode back, with the cursor (no glyph: a line under a blank) on row 2.
     const blank = new Array(23).fill('');
     assert.deepEqual(await h.canvasRows(page), [h.PROMPT, '\uFFFD', ...blank], 'the text mode');
@@ -110,17 +109,12 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
     await checkScreen(page, english, 'the second run');
     await h.press(page, ['Escape']);
     assert.equal(await h.waitStatus(page, 'the second run'), 0);
-  } finally {
-    await close();
-    served.close();
-  }
-});
+  }));
 
-test('taps on the screen are keystrokes; the button starts a new consultation', async () => {
-  const served = await h.site(BUILD, BOOKS);
-  const { page, close } = await open(served.url,
-    { width: 400, height: 800, hasTouch: true, isMobile: true });
-  try {
+const PHONE = { width: 400, height: 800, hasTouch: true, isMobile: true };
+
+test('taps are keystrokes; the button starts a new consultation', () =>
+  onPage({ viewport: PHONE }, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
     assert.equal(await page.$eval('#touch', (line) => line.hidden), false, 'no line about taps');
     const box = await (await page.$('#screen')).boundingBox();
@@ -138,31 +132,19 @@ test('taps on the screen are keystrokes; the button starts a new consultation', 
     assert.equal(await page.$eval('#again', (button) => button.hidden), true);
     for (let i = 0; i < 6; i++) await tap();
     await checkScreen(page, english, 'the new consultation');
-  } finally {
-    await close();
-    served.close();
-  }
-});
+  }));
 
-test('?book=ru shows the Russian book', async () => {
-  const served = await h.site(BUILD, BOOKS);
-  const { page, close } = await open(`${served.url}?book=ru`);
-  try {
+test('?book=ru shows the Russian book', () =>
+  onPage({ query: '?book=ru' }, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
     await h.press(page, ['q', 'w', 'e', 'r', 't', 'y']);
     await checkScreen(page, russian, 'the Russian book');
-  } finally {
-    await close();
-    served.close();
-  }
-});
+  }));
 
 // Named keys and repeats are keystrokes; the browser's own shortcuts keep their default, and
 // only the keys that would move the page lose theirs while the program reads the keys.
-test('named keys and repeats are keystrokes; shortcuts keep working', async () => {
-  const served = await h.site(BUILD, BOOKS);
-  const { page, close } = await open(served.url);
-  try {
+test('named keys and repeats are keystrokes; shortcuts keep working', () =>
+  onPage({}, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
     for (let i = 0; i < 3; i++) {  // a press and two auto-repeats
       await page.keyboard.down('x');
@@ -181,24 +163,19 @@ test('named keys and repeats are keystrokes; shortcuts keep working', async () =
     await checkScreen(page, english, 'three repeats and three named keys');
     assert.equal(await send('ArrowDown'), true, 'an arrow would scroll the page');
     assert.equal(await h.waitStatus(page, 'the arrow as closing key'), 0);
-  } finally {
-    await close();
-    served.close();
-  }
-});
+  }));
 
-for (const [what, books, fail] of [['no data file', {}, false], ['a failed fetch', BOOKS, true]]) {
-  test(`${what}: the program's own message on row 1, then status 3`, async () => {
-    const served = await h.site(BUILD, books);
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    try {
-      if (fail) {
-        await page.setRequestInterception(true);
-        page.on('request', (request) =>
-          request.url().endsWith('.dat') ? request.abort() : request.continue());
-      }
-      await page.goto(served.url);
+// A failed fetch: the request for the book is aborted on its way.
+const failFetch = async (page) => {
+  await page.setRequestInterception(true);
+  page.on('request', (request) =>
+    request.url().endsWith('.dat') ? request.abort() : request.continue());
+};
+
+for (const [what, books, setup] of [['no data file', {}, undefined],
+  ['a failed fetch', BOOKS, failFetch]]) {
+  test(`${what}: the program's own message on row 1, then status 3`, () =>
+    onPage({ books, setup }, async (page) => {
       await h.waitRow(page, 1, h.PROMPT, what);
       await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
       await h.waitRow(page, 1, 'Unable to open data file', what);
@@ -211,26 +188,17 @@ for (const [what, books, fail] of [['no data file', {}, false], ['a failed fetch
         'The data file cannot be opened (status 3).');
       assert.match(await page.$eval('#notes', (line) => line.textContent),
         /^hexora: cannot open hexora\.dat; looked in \//);
-    } finally {
-      await context.close();
-      served.close();
-    }
-  });
+    }));
 }
 
-test('a page that is not cross-origin isolated says why it cannot run', async () => {
-  const served = await h.site(BUILD, BOOKS, { isolated: false });
-  const { page, close } = await open(served.url);
-  try {
+test('a page that is not isolated says why it cannot run', () =>
+  onPage({ isolated: false }, async (page) => {
     await h.sleep(1000);
-    const explain = await page.$eval('#explain', (line) => ({ hidden: line.hidden, text: line.textContent }));
+    const explain = await page.$eval('#explain', (line) => ({ hidden: line.hidden,
+      text: line.textContent }));
     assert.equal(explain.hidden, false);
     assert.match(explain.text, /not cross-origin isolated/);
     assert.match(explain.text, /Cross-Origin-Opener-Policy: same-origin/);
     assert.match(explain.text, /Cross-Origin-Embedder-Policy: require-corp/);
     assert.deepEqual(await h.textRows(page), new Array(25).fill(''), 'a run started');
-  } finally {
-    await close();
-    served.close();
-  }
-});
+  }));
