@@ -21,14 +21,14 @@ static uint32_t bare() {
 
 // Polls and seconds of one wait, ended by a key 20 ms after it began.
 static void timed_wait(uint32_t (*wait)(), double &polls, double &seconds) {
-  std::thread Key([] {
+  std::thread keyboard([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PC_KEYIN(1);
   });
   auto t0 = std::chrono::steady_clock::now();
   uint32_t n = wait();
   auto t1 = std::chrono::steady_clock::now();
-  Key.join();
+  keyboard.join();
   polls += n;
   seconds += std::chrono::duration<double>(t1 - t0).count();
 }

@@ -97,14 +97,14 @@ void quiet_stdio(const char *err = "/dev/null") {
 }
 
 // argv on a new pseudo-terminal of 80x25 that is its controlling terminal and its standard
-// input, output and error; fd is the master side, non-blocking. close: descriptors the child
+// input, output and error; fd is the master side, non-blocking. to_close: descriptors the child
 // must not hold.
 struct PtyChild {
   pid_t pid;
   int fd;
 };
 
-PtyChild start_on_pty(const std::vector<std::string> &argv, const std::vector<int> &close_at = {}) {
+PtyChild start_on_pty(const std::vector<std::string> &argv, const std::vector<int> &to_close = {}) {
   winsize w{};
   w.ws_row = 25;
   w.ws_col = 80;
@@ -112,7 +112,7 @@ PtyChild start_on_pty(const std::vector<std::string> &argv, const std::vector<in
   pid_t p = forkpty(&master, nullptr, nullptr, &w);
   if (p < 0) FAIL("forkpty failed");
   if (p == 0) {
-    for (int fd : close_at) close(fd);
+    for (int fd : to_close) close(fd);
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     exec(argv);
@@ -241,7 +241,7 @@ void write_book(const char *book) {
   if (!out.flush()) FAIL("cannot write the data file");
 }
 
-void Key(int fd) {
+void press_key(int fd) {
   if (write(fd, "x", 1) != 1) FAIL("cannot type into the terminal");
 }
 
@@ -253,7 +253,7 @@ void terminal(const char *hexora) {
     FAIL("hexora did not prompt");
   for (int i = 0; i < 6; i++) {
     sleep_ms(150);
-    Key(h.fd);
+    press_key(h.fd);
   }
   // The screen opens at once and the first step goes out with it; 31 steps follow.
   std::vector<double> b = bursts(collect(h.fd, 1000, 15000));
@@ -280,7 +280,7 @@ void terminal(const char *hexora) {
   }
   double redraw = quantile(full, 0.5);
 
-  Key(h.fd);
+  press_key(h.fd);
   int status = wait_exit(h.pid, 3000);
   close(h.fd);
   if (status != 0) FAIL("hexora did not end with status 0 on the closing key");

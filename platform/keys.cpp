@@ -85,7 +85,7 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
   if (int(part.size() - start) == utf8::lead_length(uint8_t(part[start]))) done();
 }
 
-uint16_t keycode(std::string_view Key) { return Key.size() == 1 ? uint8_t(Key[0]) : 0; }
+uint16_t keycode(std::string_view key) { return key.size() == 1 ? uint8_t(key[0]) : 0; }
 
 void keyboard_read(int fd, void (*entered)()) {
   KeyDecoder d;

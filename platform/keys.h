@@ -29,7 +29,7 @@ private:
 };
 
 // The BIOS code of a keystroke: its byte for a one-byte keystroke, else 0.
-uint16_t keycode(std::string_view Key);
+uint16_t keycode(std::string_view key);
 
 // Reads fd until the end of input, entering each keystroke as it completes and calling entered
 // (if given) after each; then reports the end of input. The reader thread's loop, on the

@@ -31,8 +31,8 @@ std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
 std::string PC_DATADIR;
 
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
-static std::atomic<uint32_t> KB_EVENT{0};
-static std::atomic<bool> KB_ENDED{false};
+static std::atomic<uint32_t> key_event{0};
+static std::atomic<bool> keys_ended{false};
 static std::string notes;
 static pthread_t program;  // the thread that PC_RESET ran on, which runs the program
 
@@ -59,7 +59,7 @@ void PC_RESET(uint8_t mode) {
   PC_MODE = mode;
   PC_KBHEAD = KB_START;
   PC_KBTAIL = KB_START;
-  KB_ENDED = false;
+  keys_ended = false;
   calls = 0;
   notes.clear();
   program = pthread_self();
@@ -90,18 +90,18 @@ bool PC_KEYIN(uint16_t code) {
                                         std::memory_order_acquire))
       break;
   }
-  KB_EVENT.fetch_add(1, std::memory_order_release);
-  KB_EVENT.notify_all();
+  key_event.fetch_add(1, std::memory_order_release);
+  key_event.notify_all();
   return true;
 }
 
 void PC_KEYEND() {
-  KB_ENDED = true;
-  KB_EVENT.fetch_add(1, std::memory_order_release);
-  KB_EVENT.notify_all();
+  keys_ended = true;
+  key_event.fetch_add(1, std::memory_order_release);
+  key_event.notify_all();
 }
 
-bool PC_KEYENDED() { return KB_ENDED; }
+bool PC_KEYENDED() { return keys_ended; }
 
 static std::chrono::steady_clock::duration cputime(clockid_t c) {
   timespec t{};
@@ -142,16 +142,16 @@ int PC_KBHIT() {
 uint16_t PC_GETKEY() {
   Service s;
   for (;;) {
-    uint32_t e = KB_EVENT.load(std::memory_order_acquire);
+    uint32_t e = key_event.load(std::memory_order_acquire);
     uint16_t h = PC_KBHEAD.load(std::memory_order_relaxed);
     if (h != PC_KBTAIL.load(std::memory_order_acquire)) {
       uint16_t code = PC_KBBUF[(h - KB_START) / 2].load(std::memory_order_relaxed);
       PC_KBHEAD.store(KB_NEXT(h), std::memory_order_release);
       return code;
     }
-    if (KB_ENDED) input_ended();
+    if (keys_ended) input_ended();
     BE_KEYWAIT();
-    KB_EVENT.wait(e, std::memory_order_acquire);
+    key_event.wait(e, std::memory_order_acquire);
   }
 }
 

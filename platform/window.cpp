@@ -31,8 +31,8 @@
 
 namespace {
 
-// The window's life, guarded by M.
-enum class WindowState { starting, open_at, none, closed };
+// The window's life, guarded by m.
+enum class WindowState { starting, open, none, closed };
 std::mutex m;
 std::condition_variable cv;
 WindowState window = WindowState::starting;
@@ -49,7 +49,7 @@ std::atomic<uint32_t> text_writes{0};
 
 // The signals that end the run, and Ctrl-Z, taken by the signal thread; those that came
 // ignored stay ignored.
-sigset_t SIGNALS;
+sigset_t taken_signals;
 
 // The monitor looks at its events and at what the program changed this often. It polls
 // between sleeps: SDL's wait wakes itself through a second X connection, whose wake-up can
@@ -64,17 +64,17 @@ void keys_from_stdin() {
 
 // Ends the run as the signal does: everything put back, then the signal again with its
 // default action, so the parent sees it.
-[[noreturn]] void end_by(int SIG) {
+[[noreturn]] void end_by(int sig) {
   PC_RESTORE();
-  tty::raise_default(SIG);
-  _exit(128 + SIG);
+  tty::raise_default(sig);
+  _exit(128 + sig);
 }
 
-void SIGNAL_THREAD() {
+void signal_thread() {
   for (;;) {
-    int SIG;
-    if (sigwait(&SIGNALS, &SIG) != 0) continue;
-    if (SIG != SIGTSTP) end_by(SIG);
+    int sig;
+    if (sigwait(&taken_signals, &sig) != 0) continue;
+    if (sig != SIGTSTP) end_by(sig);
     // Ctrl-Z: stop with the terminal put back, and take it again on the way on.
     tty::restore();
     tty::raise_default(SIGTSTP);
@@ -86,20 +86,20 @@ void SIGNAL_THREAD() {
 // cannot wait for a thread: its handler puts the terminal back and ends the run at once.
 void take_signals() {
   tty::catch_faults(tty::restore);
-  sigemptyset(&SIGNALS);
+  sigemptyset(&taken_signals);
   bool any = false;
-  for (int SIG : tty::ending_signals) {
-    if (tty::ignored(SIG)) continue;
-    sigaddset(&SIGNALS, SIG);
+  for (int sig : tty::ending_signals) {
+    if (tty::ignored(sig)) continue;
+    sigaddset(&taken_signals, sig);
     any = true;
   }
   if (!tty::ignored(SIGTSTP)) {
-    sigaddset(&SIGNALS, SIGTSTP);
+    sigaddset(&taken_signals, SIGTSTP);
     any = true;
   }
   if (!any) return;
-  pthread_sigmask(SIG_BLOCK, &SIGNALS, nullptr);
-  std::thread(SIGNAL_THREAD).detach();
+  pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr);
+  std::thread(signal_thread).detach();
 }
 
 // A modifier or lock key alone is no keystroke.
@@ -266,7 +266,7 @@ void monitor() {
   {
     std::lock_guard l(m);
     monitor_id = std::this_thread::get_id();
-    window = opened ? WindowState::open_at : WindowState::none;
+    window = opened ? WindowState::open : WindowState::none;
   }
   cv.notify_all();
   if (!opened) return;
@@ -314,7 +314,7 @@ void BE_START(int, char **) {
   std::thread(monitor).detach();
   std::unique_lock l(m);
   cv.wait(l, [] { return window != WindowState::starting; });
-  has_window = window == WindowState::open_at;
+  has_window = window == WindowState::open;
   l.unlock();
   // With a window, its keys are the keyboard and standard input is left alone: its end ends
   // nothing.
@@ -341,7 +341,7 @@ void BE_CONSOLE(const char *text, size_t len) {
 void BE_RESTORE() {
   {
     std::unique_lock l(m);
-    if (window == WindowState::open_at) {
+    if (window == WindowState::open) {
       if (std::this_thread::get_id() == monitor_id) {
         close_window();
       } else {

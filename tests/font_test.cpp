@@ -200,9 +200,9 @@ TEST(Box_pieces, the_two_lines_of_a_double_arm_stay_apart) {
 TEST(Box_pieces, a_frame_of_adjacent_cells_has_unbroken_lines) {
   static const uint8_t frame[3][4] = {
       {0xC9, 0xCD, 0xD1, 0xBB}, {0xBA, 0x20, 0xB3, 0xBA}, {0xC8, 0xCD, 0xCF, 0xBC}};
-  bool Screen[24][32] = {};
+  bool picture[24][32] = {};
   for (int y = 0; y < 24; y++)
-    for (int x = 0; x < 32; x++) Screen[y][x] = lit(frame[y / 8][x / 8], y % 8, x % 8);
+    for (int x = 0; x < 32; x++) picture[y][x] = lit(frame[y / 8][x / 8], y % 8, x % 8);
 
   bool lines[24][32] = {};
   auto line = [&](int x0, int y0, int x1, int y1) {
@@ -220,7 +220,7 @@ TEST(Box_pieces, a_frame_of_adjacent_cells_has_unbroken_lines) {
   line(20, 4, 20, 18);      // the single bar, column 4 of the third cells
   for (int y = 0; y < 24; y++)
     for (int x = 0; x < 32; x++)
-      EXPECT_EQ(Screen[y][x], lines[y][x]) << "pixel x " << x << " y " << y << " (cell row " << y / 8
+      EXPECT_EQ(picture[y][x], lines[y][x]) << "pixel x " << x << " y " << y << " (cell row " << y / 8
                                            << ", column " << x / 8 << ")";
 }
 

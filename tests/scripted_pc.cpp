@@ -40,7 +40,7 @@ const std::array<uint8_t, sizeof GOMSG> gomsg_at_load = [] {
 }();
 
 bool due(const Key &k) {
-  switch (k.When) {
+  switch (k.when) {
   case Key::at_clock: return clock_ms >= k.t;
   case Key::on_graphics: return graphics;
   case Key::on_keyread: return keywaits > keyreads;
@@ -55,19 +55,19 @@ void interrupt() {
   std::unique_lock l(m);
   while (!stop && next < keys.size()) {
     const Key k = keys[next];
-    if (k.When == Key::until_graphics) {
+    if (k.when == Key::until_graphics) {
       while (!cv.wait_for(l, std::chrono::milliseconds(k.t), [] { return stop || graphics; }))
         PC_KEYIN(k.code);
       next++;
       cv.notify_all();
       continue;
     }
-    if (k.When == Key::after_ms) {
+    if (k.when == Key::after_ms) {
       if (cv.wait_for(l, std::chrono::milliseconds(k.t), [] { return stop; })) break;
     } else {
       cv.wait(l, [&] { return stop || due(k); });
       if (stop) break;
-      if (k.When == Key::on_keyread) keyreads++;
+      if (k.when == Key::on_keyread) keyreads++;
     }
     PC_KEYIN(k.code);
     next++;

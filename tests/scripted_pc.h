@@ -9,12 +9,12 @@
 
 struct Key {
   enum When {
-    after_ms,     // T real milliseconds after the previous key (or the start)
-    at_clock,     // when the virtual clock reaches T milliseconds
+    after_ms,     // t real milliseconds after the previous key (or the start)
+    at_clock,     // when the virtual clock reaches t milliseconds
     on_graphics,  // when mode 6 is taken
     on_keyread,   // when the program next sleeps in the BIOS key read
-    until_graphics,  // one key each T real milliseconds until mode 6 is taken
-  } When;
+    until_graphics,  // one key each t real milliseconds until mode 6 is taken
+  } when;
   uint32_t t = 0;
   uint16_t code = 0x1C0D;
 };

@@ -123,8 +123,8 @@ static void write_png(FILE *f) {
   }
   p = put32(p, adler32(raw, raw_size));
 
-  static const uint8_t SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  fwrite(SIGNATURE, 1, sizeof SIGNATURE, f);
+  static const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  fwrite(signature, 1, sizeof signature, f);
   uint8_t ihdr[13];
   put32(ihdr, side);
   put32(ihdr + 4, side);
