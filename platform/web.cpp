@@ -25,11 +25,11 @@ namespace {
 
 // The program thread's state: every service runs there.
 bool graphics = false;       // mode 6 is in force: the page shows video memory
-CONSOLE console_screen;      // the text mode screen, as the console wrote it
+Console console_screen;      // the text mode screen, as the console wrote it
 std::vector<uint8_t> sent;   // what the last frame showed: video memory, or text cells and cursor
 bool sent_graphics = false;
 bool sent_any = false;
-std::vector<uint32_t> pixels(SCREEN_PIXELS);
+std::vector<uint32_t> pixels(screen_pixels);
 
 std::vector<uint8_t> video_now() {
   std::vector<uint8_t> v(cga::page_size);
@@ -38,10 +38,10 @@ std::vector<uint8_t> video_now() {
 }
 
 std::vector<uint8_t> console_now() {
-  const uint8_t *cells = &console_screen.CELLS[0][0];
-  std::vector<uint8_t> v(cells, cells + sizeof console_screen.CELLS);
-  v.push_back(uint8_t(console_screen.ROW));
-  v.push_back(uint8_t(console_screen.COL));
+  const uint8_t *cells = &console_screen.cells[0][0];
+  std::vector<uint8_t> v(cells, cells + sizeof console_screen.cells);
+  v.push_back(uint8_t(console_screen.row));
+  v.push_back(uint8_t(console_screen.col));
   return v;
 }
 
@@ -61,7 +61,7 @@ std::string video_rows(const std::vector<uint8_t> &video) {
     for (int col = 0; col < cga::cols; col++) {
       uint8_t cell[cga::cell_lines];
       cga::read_cell([&](size_t at) { return video[at]; }, row, col, cell);
-      codes[col] = CELLCODE(cell);
+      codes[col] = cellcode(cell);
     }
     out += row_text(codes, cga::cols);
   }
@@ -70,7 +70,7 @@ std::string video_rows(const std::vector<uint8_t> &video) {
 
 std::string console_rows() {
   std::string out;
-  for (const auto &cells : console_screen.CELLS) out += row_text(cells, CONSOLE::COLS);
+  for (const auto &cells : console_screen.cells) out += row_text(cells, Console::cols);
   return out;
 }
 
@@ -84,15 +84,15 @@ void present() {
   sent_any = true;
   std::string rows;
   if (graphics) {
-    VIDEO_PIXELS(sent.data(), pixels.data());
+    video_pixels(sent.data(), pixels.data());
     rows = video_rows(sent);
   } else {
-    CONSOLE_PIXELS(console_screen, pixels.data());
+    console_pixels(console_screen, pixels.data());
     rows = console_rows();
   }
   // The ARGB words of black and white are the same bytes as the canvas's RGBA.
   MAIN_THREAD_EM_ASM({ Module["hexoraFrame"](HEAPU8.slice($0, $0 + $1), UTF8ToString($2), $3); },
-                     pixels.data(), SCREEN_PIXELS * 4, rows.c_str(), graphics);
+                     pixels.data(), screen_pixels * 4, rows.c_str(), graphics);
 }
 
 int layout[6];
@@ -106,9 +106,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int code) { PC_KEYIN(uint16_t(code)
 // 4:3 frame (x, y, width, height), then the whole-number enlargement in each direction, which
 // the page scales down smoothly into the frame.
 extern "C" EMSCRIPTEN_KEEPALIVE const int *web_layout(int w, int h, int max_side) {
-  RECT f = FRAME_IN(w, h);
-  FACTORS k = ENLARGEMENT(f, max_side, max_side);
-  const int v[6] = {f.X, f.Y, f.W, f.H, k.X, k.Y};
+  Rect f = frame_in(w, h);
+  Factors k = enlargement(f, max_side, max_side);
+  const int v[6] = {f.x, f.y, f.w, f.h, k.x, k.y};
   memcpy(layout, v, sizeof v);
   return layout;
 }
@@ -133,7 +133,7 @@ void BE_KEYWAIT() { present(); }
 void BE_CONSOLE(const char *text, size_t len) {
   fwrite(text, 1, len, stdout);
   fflush(stdout);
-  console_screen.WRITE(text, len);
+  console_screen.write(text, len);
   present();
 }
 
