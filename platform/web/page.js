@@ -149,9 +149,10 @@ function place() {
 
 new ResizeObserver(place).observe(screenBox);
 
-function ended(status) {
+// The run is over: its status in words, and the way to a new one.
+function ended(status, words = ENDINGS[status] || `The program ended with status ${status}.`) {
   run = null;
-  statusLine.textContent = ENDINGS[status] || `The program ended with status ${status}.`;
+  statusLine.textContent = words;
   statusLine.dataset.status = String(status);
   againButton.hidden = false;
 }
@@ -178,7 +179,7 @@ async function startRun() {
     preRun: [() => { if (book) module.FS.writeFile('/hexora.dat', book); }],
     onRuntimeInitialized: () => { run = module; place(); },
     onExit: ended,
-    onAbort: (what) => { run = null; statusLine.textContent = `The program stopped: ${what}`; },
+    onAbort: (what) => ended('abort', `The program stopped: ${what}.`),
     printErr: (line) => { notesLine.textContent += line + '\n'; },
   };
   Hexora(module);
