@@ -1,6 +1,7 @@
 // The browser build in headless Chromium: whole consultations by keys and by taps, the screen
 // read back from the canvas and matched against the font, the page's text rows, the books,
-// a missing book, a page that is not isolated, and which keys are keystrokes.
+// a missing book, a page that cannot run (not isolated, no WebAssembly threads), and which keys
+// are keystrokes.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -191,14 +192,26 @@ for (const [what, books, setup] of [['no data file', {}, undefined],
     }));
 }
 
-test('a page that is not isolated says why it cannot run', () =>
-  onPage({ isolated: false }, async (page) => {
+// A browser whose WebAssembly memory cannot be shared, as one without WebAssembly threads.
+const noThreads = (page) => page.evaluateOnNewDocument(() => {
+  const Memory = WebAssembly.Memory;
+  WebAssembly.Memory = function (descriptor) {
+    if (descriptor && descriptor.shared) throw new TypeError('no shared memory');
+    return new Memory(descriptor);
+  };
+});
+
+for (const [what, options, words] of [
+  ['a page that is not isolated', { isolated: false }, [/not cross-origin isolated/,
+    /Cross-Origin-Opener-Policy: same-origin/, /Cross-Origin-Embedder-Policy: require-corp/]],
+  ['a browser without WebAssembly threads', { setup: noThreads }, [/no WebAssembly threads/]],
+]) {
+  test(`${what}: the page says why it cannot run`, () => onPage(options, async (page) => {
     await h.sleep(1000);
     const explain = await page.$eval('#explain', (line) => ({ hidden: line.hidden,
       text: line.textContent }));
     assert.equal(explain.hidden, false);
-    assert.match(explain.text, /not cross-origin isolated/);
-    assert.match(explain.text, /Cross-Origin-Opener-Policy: same-origin/);
-    assert.match(explain.text, /Cross-Origin-Embedder-Policy: require-corp/);
+    for (const word of words) assert.match(explain.text, word);
     assert.deepEqual(await h.textRows(page), new Array(25).fill(''), 'a run started');
   }));
+}
