@@ -33,24 +33,24 @@ setup-test:
 test: test-main test-sanitizers
 
 test-main: setup-test
-	$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=ON)
-	$(call COMPILE,$(BUILD))
+	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=ON)
+	@$(call COMPILE,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests again under ThreadSanitizer, then AddressSanitizer with UndefinedBehaviorSanitizer.
 test-sanitizers: setup-test
-	$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DHEXORA_REQUIRE_TESTS=ON)
-	$(call COMPILE,build-tsan)
+	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DHEXORA_REQUIRE_TESTS=ON)
+	@$(call COMPILE,build-tsan)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
-	$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DHEXORA_REQUIRE_TESTS=ON)
-	$(call COMPILE,build-asan)
+	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DHEXORA_REQUIRE_TESTS=ON)
+	@$(call COMPILE,build-asan)
 	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
 
 # Every benchmark program, then every script with the program built here; each within a time
 # limit of two minutes, so one that hangs is named and the rest still run.
 bench: setup-test
-	$(call CONFIGURE,build-bench,Release)
-	$(call COMPILE,build-bench)
+	@$(call CONFIGURE,build-bench,Release)
+	@$(call COMPILE,build-bench)
 	@failed=; \
 	for b in build-bench/bench/* bench/*.sh; do \
 	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
@@ -61,8 +61,8 @@ bench: setup-test
 	[ -z "$$failed" ] || { echo "failed:$$failed" >&2; exit 1; }
 
 fuzz: setup-test
-	$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
-	$(call COMPILE,build-fuzz)
+	@$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
+	@$(call COMPILE,build-fuzz)
 	@# Absolute paths: the targets work in a directory of their own.
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 	  n=$$(basename $$f _fuzz); mkdir -p build-fuzz/corpus/$$n; \
