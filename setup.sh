@@ -64,7 +64,7 @@ package_family() {
   esac
 }
 
-# compiles SOURCE (C++ on standard input) with COMPILER and FLAGS into a scratch file.
+# compiles COMPILER FLAGS...: whether the C++ on standard input compiles and links.
 compiles() {
   local compiler=$1 out
   shift
@@ -146,8 +146,9 @@ sudo_usable() {
 install_packages() {
   local log status
   log=$(mktemp) || return 1
-  export DEBIAN_FRONTEND=noninteractive
-  { $1 apt-get update -q && $1 apt-get install -y -q "${@:2}"; } </dev/null >"$log" 2>&1
+  # Through env, as sudo drops the caller's environment: no question is ever asked.
+  local apt="$1 env DEBIAN_FRONTEND=noninteractive apt-get"
+  { $apt update -q && $apt install -y -q "${@:2}"; } </dev/null >"$log" 2>&1
   status=$?
   [ $status = 0 ] || cat "$log" >&2
   rm -f "$log"

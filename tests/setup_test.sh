@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # setup.sh's choices as a function of what the machine has: which packages it installs, how,
 # and what it says when it cannot, with the probes, root, sudo and the installer replaced, so
-# nothing is installed. Then its real probes: version checks against stand-in commands, and
-# this machine, where the tests were just built, lacks nothing that the tests need.
+# nothing is installed. Then its real probes and installer against stand-in commands, and this
+# machine, where the tests were just built, lacks nothing that the tests need.
 # Usage: setup_test.sh SETUP_SCRIPT
 set -u
 SETUP=$1
@@ -95,6 +95,31 @@ done
 printf '#!/bin/sh\nexit 1\n' >"$TMP/bin/c++"
 chmod +x "$TMP/bin/c++"
 (. "$SETUP"; CXX="$TMP/bin/c++" probe cxx) && fail "a compiler that fails passed for C++20"
+
+# The installer, with stand-ins for sudo (which drops the caller's environment, as the real
+# one does) and apt-get (which records how it was called, and fails on a package "nosuch").
+cat >"$TMP/bin/sudo" <<'END'
+#!/bin/sh
+exec env -i PATH="$PATH" CALLS="$CALLS" "$@"
+END
+cat >"$TMP/bin/apt-get" <<'END'
+#!/bin/sh
+echo "$* frontend=${DEBIAN_FRONTEND:-}" >>"$CALLS"
+case " $* " in *" nosuch "*) echo "E: Unable to locate package nosuch"; exit 100 ;; esac
+END
+chmod +x "$TMP/bin/sudo" "$TMP/bin/apt-get"
+for PREFIX in "" sudo; do
+  export CALLS="$TMP/calls"
+  : >"$CALLS"
+  (. "$SETUP"; PATH="$TMP/bin:$PATH" install_packages "$PREFIX" g++ cmake) >"$TMP/said" 2>&1 ||
+    fail "installing with '$PREFIX' failed: $(cat "$TMP/said")"
+  WANT="update -q frontend=noninteractive"$'\n'"install -y -q g++ cmake frontend=noninteractive"
+  [ "$(cat "$CALLS")" = "$WANT" ] || fail "apt-get with '$PREFIX' was called: $(cat "$CALLS")"
+  [ ! -s "$TMP/said" ] || fail "a good install with '$PREFIX' said: $(cat "$TMP/said")"
+  (. "$SETUP"; PATH="$TMP/bin:$PATH" install_packages "$PREFIX" nosuch) >"$TMP/said" 2>&1 &&
+    fail "a failed install with '$PREFIX' gave status 0"
+  grep -q "Unable to locate package nosuch" "$TMP/said" || fail "a failed install hid apt's words"
+done
 
 # The tests run here, so this machine has all that they need: the real probes must say so,
 # or every make test would install again.
