@@ -228,9 +228,9 @@ setup_main() {
           "building without it"
       return 0
     else
-      local how="as root: apt-get install ${packages[*]}"
-      sudo_present && how="sudo apt-get install ${packages[*]}"
-      say "missing $(words "${missing[@]}"); install them with $how"
+      local how="as root with: apt-get install ${packages[*]}"
+      sudo_present && how="with: sudo apt-get install ${packages[*]}"
+      say "missing $(words "${missing[@]}"); install $how"
       return 1
     fi
   fi

@@ -61,8 +61,8 @@ nothing missing|program||no|no|apt||0|-|-
 nothing missing for the tests|test||no|no|apt||0|-|-
 the compiler missing, as root|program|cxx|yes|no|apt||0|none g++|setup: installing g++ with apt-get
 the compiler missing, with sudo|program|cxx|no|yes|apt||0|sudo g++|setup: installing g++ with sudo apt-get
-the compiler missing, not root and no sudo|program|cxx|no|no|apt||1|-|missing a C++20 compiler; install them with as root: apt-get install g++
-the compiler missing, sudo needs a password and there is no terminal|program|cxx|no|locked|apt||1|-|install them with sudo apt-get install g++
+the compiler missing, not root and no sudo|program|cxx|no|no|apt||1|-|missing a C++20 compiler; install as root with: apt-get install g++
+the compiler missing, sudo needs a password and there is no terminal|program|cxx|no|locked|apt||1|-|install with: sudo apt-get install g++
 all of the program missing, not root and no sudo|program|cxx cmake pkgconfig ncurses sdl2|no|no|apt||1|-|apt-get install g++ cmake pkg-config libncurses-dev libsdl2-dev
 only SDL2 missing, as root|program|sdl2|yes|no|apt||0|none libsdl2-dev|installing libsdl2-dev
 only SDL2 missing, not root and no sudo: built without the window|program|sdl2|no|no|apt||0|-|building without it
