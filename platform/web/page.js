@@ -47,7 +47,7 @@ function missingSupport() {
     return 'Hexora cannot start: this page is not cross-origin isolated, so the browser gives it ' +
       'no shared memory. Its server must send it with the headers ' +
       '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: ' +
-      'require-corp"; `make serve` serves it so.';
+      'require-corp" (make serve does).';
   try {
     const memory = new WebAssembly.Memory({ initial: 1, maximum: 1, shared: true });
     if (memory.buffer instanceof SharedArrayBuffer) return null;
