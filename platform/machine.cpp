@@ -5,8 +5,6 @@
 #include "data_finder.h"
 
 #include <cerrno>
-#include <climits>
-#include <cmath>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +16,8 @@
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
+#include <climits>
+#include <cmath>
 #include <emscripten/threading.h>
 #endif
 
