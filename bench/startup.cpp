@@ -1,62 +1,88 @@
-// Start-up: the time from exec to the prompt's first byte on standard output, against the
-// time from exec to the end of /bin/true, in the same run. Each child runs in a session of its
-// own with no controlling terminal, so no screen opens; its standard output is a terminal, as
-// at a prompt, so the prompt is written at once; its standard input is a pipe that stays open.
+// Start-up as the user meets it: the program on a pseudo-terminal that is its controlling
+// terminal and its standard input, output and error (so /dev/tty opens and TERM names a
+// terminal with a description), from the fork to the first byte of the prompt on the terminal;
+// against /bin/true run the same way, from the fork to its end. The two take turns, so both
+// see the same machine.
+// Usage: startup [PROGRAM] [ROUNDS]
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-using CLOCK = std::chrono::steady_clock;
+namespace {
 
-// Microseconds from fork to the first byte the child writes, or to its end when it writes none.
-static double ONE_RUN(const char *PATH) {
-  int OUT[2], IN[2];  // OUT: the terminal's master and slave sides
-  if (openpty(&OUT[0], &OUT[1], nullptr, nullptr, nullptr) || pipe(IN)) exit(1);
-  auto T0 = CLOCK::now();
-  pid_t PID = fork();
-  if (PID == 0) {
+using Clock = std::chrono::steady_clock;
+
+// Microseconds from the fork to the first byte the child writes on its terminal, or to its end
+// when it writes none (the master then reads the end of the terminal).
+double one_run(const char *path) {
+  int master, slave;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    perror("startup: openpty");
+    exit(1);
+  }
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
     setsid();
-    dup2(IN[0], 0);
-    dup2(OUT[1], 1);
-    close(IN[1]);
-    close(OUT[0]);
-    execl(PATH, PATH, (char *)nullptr);
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd < 3; fd++) dup2(slave, fd);
+    close(slave);
+    close(master);
+    execl(path, path, static_cast<char *>(nullptr));
     _exit(127);
   }
-  close(OUT[1]);
-  close(IN[0]);
-  char C;
-  ssize_t N = read(OUT[0], &C, 1);
-  double US = std::chrono::duration<double, std::micro>(CLOCK::now() - T0).count();
-  if (N > 0) kill(PID, SIGTERM);
-  waitpid(PID, nullptr, 0);
-  close(OUT[0]);
-  close(IN[1]);
-  return US;
-}
-
-static void REPORT(const char *WHAT, std::vector<double> &T) {
-  std::sort(T.begin(), T.end());
-  printf("  %-26s median %7.0f us, 90th percentile %7.0f us\n", WHAT, T[T.size() / 2],
-         T[T.size() * 9 / 10]);
-}
-
-int main(int ARGC, char **ARGV) {
-  const char *HEXORA = ARGC > 1 ? ARGV[1] : HEXORA_BIN;
-  const int RUNS = 200;
-  std::vector<double> PROMPT, TRUE_;
-  for (int I = 0; I < RUNS; I++) {  // interleaved, so both see the same machine
-    PROMPT.push_back(ONE_RUN(HEXORA));
-    TRUE_.push_back(ONE_RUN("/bin/true"));
+  close(slave);
+  char byte;
+  ssize_t n = read(master, &byte, 1);
+  double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  if (n > 0) kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+  close(master);
+  if (n <= 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    fprintf(stderr, "startup: %s failed\n", path);
+    exit(1);
   }
-  printf("start-up over %d runs each:\n", RUNS);
-  REPORT("exec to the prompt", PROMPT);
-  REPORT("exec to the end of true", TRUE_);
-  printf("  ratio of the medians: %.2f\n", PROMPT[RUNS / 2] / TRUE_[RUNS / 2]);
+  return us;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double percentile_90(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() * 9 / 10];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *hexora = argc > 1 ? argv[1] : HEXORA_BIN;
+  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
+  setenv("TERM", "xterm-256color", 1);
+  std::vector<double> prompt, true_;
+  for (int i = 0; i < rounds; i++) {
+    prompt.push_back(one_run(hexora));
+    true_.push_back(one_run("/bin/true"));
+  }
+  printf("start-up on a pseudo-terminal that is the controlling terminal, TERM=xterm-256color, "
+         "%d runs each in turn:\n", rounds);
+  printf("  fork to the prompt's first byte  median %6.0f us, 90th percentile %6.0f us\n",
+         median(prompt), percentile_90(prompt));
+  printf("  fork to the end of /bin/true     median %6.0f us, 90th percentile %6.0f us\n",
+         median(true_), percentile_90(true_));
+  printf("  ratio of the medians: %.2f (target 1.5 or less)\n", median(prompt) / median(true_));
 }
