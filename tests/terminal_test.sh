@@ -273,6 +273,47 @@ case_ctrl_c_in_casting() {
   ended 130
 }
 
+# Signals in the casting, before the screen was ever asked for.
+case_sigterm_in_casting() {
+  start casting_sigterm 80 25 'run "$HEXORA"'
+  wait_for "the prompt" row_is 1 "$PROMPT"
+  T send-keys -t "$CASE" x
+  sleep 0.2
+  kill -s TERM "$(cat "$DIR/pid")"
+  ended 143
+}
+
+case_ctrl_z_in_casting_then_fg() {
+  start casting_suspend 80 25 '
+run "$HEXORA"
+if [ $? == 148 ]; then
+  stty -g > stty.stopped
+  touch stopped
+  while [ ! -e go ]; do sleep 0.05; done
+  fg >/dev/null
+fi'
+  wait_for "the prompt" row_is 1 "$PROMPT"
+  T send-keys -t "$CASE" x
+  sleep 0.2
+  T send-keys -t "$CASE" C-z
+  wait_for "the stop" exists stopped
+  expect "terminal modes while stopped" "$(cat "$DIR/stty.stopped")" "$(cat "$DIR/stty.before")"
+  touch "$DIR/go"
+  sleep 0.5
+  local BEFORE
+  BEFORE=$(T capture-pane -p -t "$CASE")
+  T send-keys -t "$CASE" x
+  sleep 0.3
+  expect "the screen after a key typed after fg (no echo)" "$(T capture-pane -p -t "$CASE")" "$BEFORE"
+  for _ in 1 2 3 4; do
+    T send-keys -t "$CASE" x
+    sleep 0.15
+  done
+  shows_screen
+  T send-keys -t "$CASE" x
+  ended 0
+}
+
 # A signal ignored when the program starts stays ignored.
 case_ignored_sigterm_stays_ignored() {
   start ignored 80 25 'trap "" TERM; run "$HEXORA"'
