@@ -51,10 +51,18 @@ std::atomic<uint32_t> TEXT_WRITES{0};
 // ignored stay ignored.
 sigset_t SIGNALS;
 
-// The monitor looks at its events and at what the program changed this often. It polls
-// between sleeps: SDL's wait wakes itself through a second X connection, whose wake-up can
-// reach the server after the window is gone at the exit and end the process with an X error.
+// While the program runs, the monitor looks at what it changed this often, as a monitor scans
+// video memory; while the program sleeps in the key read with its last picture shown, the
+// monitor sleeps until an event comes.
 constexpr int FRAME_MS = 16;
+
+// The key read is about to sleep: the keystrokes entered so far, plus a flag in bit 32. While
+// no keystroke comes after it, what the monitor shows cannot change.
+std::atomic<uint64_t> KEYREAD_MARK{0};
+std::atomic<uint32_t> KEYSTROKES{0};
+
+// What another thread sends to wake the monitor from its wait: the window is to close.
+constexpr Uint32 CLOSE_EVENT = SDL_USEREVENT;
 
 // The standard-input keyboard: a terminal gives each key press as it comes, without echo.
 void KEYS_FROM_STDIN() {
@@ -159,8 +167,13 @@ bool OPEN_WINDOW() {
   FIRST_SIZE(W, H);
   DEV.WIN = SDL_CreateWindow("Hexora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W, H,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (DEV.WIN) DEV.REN = SDL_CreateRenderer(DEV.WIN, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (DEV.WIN && !DEV.REN) DEV.REN = SDL_CreateRenderer(DEV.WIN, -1, 0);
+  // Software rendering into the window's own framebuffer (shared memory with the X server): a
+  // 640x200 picture needs no GPU, and a GL driver, Mesa's software one above all, would bring
+  // tens of threads and megabytes for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (DEV.WIN)
+    DEV.REN = SDL_CreateRenderer(DEV.WIN, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (DEV.WIN && !DEV.REN) DEV.REN = SDL_CreateRenderer(DEV.WIN, -1, SDL_RENDERER_SOFTWARE);
   if (!DEV.REN) {
     if (DEV.WIN) SDL_DestroyWindow(DEV.WIN);
     SDL_Quit();
@@ -176,13 +189,13 @@ void DROP_TEXTURES() {
   DEV.ENLARGED = DEV.PICTURE = nullptr;
 }
 
-// With M held.
+// With M held, so no other thread is sending the monitor a wake-up. The window is hidden, not
+// destroyed: on X11 SDL sends a wake-up through a second connection to the server, and one
+// sent just before may reach the server after this; to a destroyed window it is an error,
+// which SDL_Quit would read and end the process with. The exit follows at once, and with the
+// process the server frees the window.
 void CLOSE_WINDOW() {
-  DROP_TEXTURES();
-  SDL_DestroyRenderer(DEV.REN);
-  SDL_DestroyWindow(DEV.WIN);
-  SDL_Quit();
-  DEV = MONITOR_DEVICES{};
+  SDL_HideWindow(DEV.WIN);
   WINDOW = WINDOW_STATE::CLOSED;
   CV.notify_all();
 }
@@ -242,7 +255,10 @@ bool HANDLE(const SDL_Event &E) {
     if (C_KEY && (K.mod & KMOD_CTRL)) END_BY(SIGINT);
     // Every press and every repeat of a key that has a key code, as the BIOS's typematic
     // repeat enters it; text input is off, so no key comes twice.
-    if (K.sym != SDLK_UNKNOWN && !MODIFIER(K.scancode)) PC_KEYIN(BIOSCODE(K));
+    if (K.sym != SDLK_UNKNOWN && !MODIFIER(K.scancode)) {
+      PC_KEYIN(BIOSCODE(K));
+      KEYSTROKES.fetch_add(1);
+    }
     return false;
   }
   case SDL_WINDOWEVENT:
@@ -275,10 +291,16 @@ void MONITOR() {
   std::vector<uint8_t> SHOWN(cga::page_size), NOW(cga::page_size);
   bool SHOWN_GRAPHICS = false;
   uint32_t SHOWN_WRITES = 0;
-  bool DIRTY = true;
-  for (;; SDL_Delay(FRAME_MS)) {
+  bool DIRTY = true, RESTING = false;
+  for (;;) {
     SDL_Event E;
-    while (SDL_PollEvent(&E)) DIRTY |= HANDLE(E);
+    if (RESTING ? SDL_WaitEvent(&E) : SDL_WaitEventTimeout(&E, FRAME_MS)) {
+      DIRTY |= HANDLE(E);
+      while (SDL_PollEvent(&E)) DIRTY |= HANDLE(E);
+    }
+    // Read before video memory: the program's stores before its key read are all seen below.
+    uint64_t MARK = KEYREAD_MARK.load(std::memory_order_acquire);
+    RESTING = MARK && uint32_t(MARK) == KEYSTROKES.load();
     {
       std::lock_guard L(M);
       if (CLOSE_ASKED) return CLOSE_WINDOW();
@@ -327,7 +349,13 @@ bool BE_HASMODE(uint8_t MODE) { return MODE <= 3 || MODE == 7 || (MODE == 6 && H
 // The monitor shows the change at its next frame; a text mode shows the console as written.
 void BE_SETMODE(uint8_t MODE) { GRAPHICS = MODE == 6; }
 
-void BE_KEYWAIT() {}
+// The key read is about to sleep. Counted before the buffer is looked at: a keystroke entered
+// after this is counted after it, and one entered before is in the buffer, so no sleep follows.
+void BE_KEYWAIT() {
+  uint32_t K = KEYSTROKES.load();
+  if (PC_GETHEAD() != PC_GETTAIL()) return;
+  KEYREAD_MARK.store(uint64_t(1) << 32 | K, std::memory_order_release);
+}
 
 void BE_CONSOLE(const char *TEXT, size_t LEN) {
   fwrite(TEXT, 1, LEN, stdout);
@@ -346,6 +374,9 @@ void BE_RESTORE() {
         CLOSE_WINDOW();
       } else {
         CLOSE_ASKED = true;
+        SDL_Event E{};
+        E.type = CLOSE_EVENT;
+        SDL_PushEvent(&E);
         CV.wait(L, [] { return WINDOW == WINDOW_STATE::CLOSED; });
       }
     }
