@@ -210,6 +210,47 @@ int64_t CPU_NS(pid_t P) {
   return SUM;
 }
 
+// A field of /proc/P/status, in kB or as a count ("VmHWM", "Threads"); -1 when it is not there.
+long STATUS_FIELD(pid_t P, const std::string &NAME) {
+  std::ifstream F("/proc/" + std::to_string(P) + "/status");
+  for (std::string LINE; std::getline(F, LINE);)
+    if (LINE.compare(0, NAME.size() + 1, NAME + ":") == 0) return atol(LINE.c_str() + NAME.size() + 1);
+  return -1;
+}
+
+// How often the threads of P have been switched in so far: each wake-up of a sleeping thread
+// counts, and so does each time one was preempted and ran again.
+long WAKEUPS(pid_t P) {
+  long SUM = 0;
+  std::error_code E;
+  std::string TASKS = "/proc/" + std::to_string(P) + "/task";
+  for (const auto &T : std::filesystem::directory_iterator(TASKS, E)) {
+    std::ifstream F(T.path() / "status");
+    for (std::string LINE; std::getline(F, LINE);)
+      if (LINE.find("voluntary_ctxt_switches:") != std::string::npos)
+        SUM += atol(LINE.c_str() + LINE.find(':') + 1);
+  }
+  return SUM;
+}
+
+// Memory and threads of a process, read while it runs.
+struct USAGE {
+  long PEAK_KB, NOW_KB, THREADS;
+};
+
+USAGE USAGE_OF(pid_t P) {
+  return {STATUS_FIELD(P, "VmHWM"), STATUS_FIELD(P, "VmRSS"), STATUS_FIELD(P, "Threads")};
+}
+
+void PRINT_USAGE(const char *WHO, const USAGE &U) {
+  printf("  %s: peak resident memory %.1f MB (%.1f MB now), %ld threads\n", WHO,
+         double(U.PEAK_KB) / 1024, double(U.NOW_KB) / 1024, U.THREADS);
+}
+
+void PRINT_WAKEUPS(const char *WHO, long WAKES, int64_t WALL_NS) {
+  printf("  %s: %.2f wake-ups a second\n", WHO, double(WAKES) / (double(WALL_NS) / 1e9));
+}
+
 void PRINT_CPU(const char *WHO, int64_t NS, int64_t WALL_NS) {
   printf("  %s: %.1f microseconds of processor time per second of wall time (%.4f%% of one core)\n",
          WHO, double(NS) / (double(WALL_NS) / 1e9) / 1e3, 100.0 * double(NS) / double(WALL_NS));
@@ -264,8 +305,11 @@ void TERMINAL(const char *HEXORA) {
   double STEP = QUANTILE(STEPS, 0.5);
 
   int64_t C0 = CPU_NS(H.PID), T0 = NOW_NS();
+  long K0 = WAKEUPS(H.PID);
   size_t IDLE_BYTES = JOINED(COLLECT(H.FD, SECONDS_IDLE * 1000, SECONDS_IDLE * 1000)).size();
   int64_t C1 = CPU_NS(H.PID), T1 = NOW_NS();
+  long K1 = WAKEUPS(H.PID);
+  USAGE U = USAGE_OF(H.PID);
 
   // A stop and a continue from outside: the back end draws the whole screen again.
   std::vector<double> FULL;
@@ -296,6 +340,8 @@ void TERMINAL(const char *HEXORA) {
   printf("  on the closing screen, %.1f s of wall time, %zu bytes written:\n",
          double(T1 - T0) / 1e9, IDLE_BYTES);
   PRINT_CPU("hexora", C1 - C0, T1 - T0);
+  PRINT_WAKEUPS("hexora", K1 - K0, T1 - T0);
+  PRINT_USAGE("hexora", U);
 }
 
 // The first read from FROM on that came after the store at STORED and ends with the character
@@ -421,8 +467,11 @@ void WINDOW(const char *BIN) {
   SLEEP_MS(6000);  // the 32 steps of the title take 4 s
 
   int64_t C0 = CPU_NS(W), S0 = CPU_NS(X), T0 = NOW_NS();
+  long K0 = WAKEUPS(W);
   SLEEP_MS(SECONDS_IDLE * 1000);
   int64_t C1 = CPU_NS(W), S1 = CPU_NS(X), T1 = NOW_NS();
+  long K1 = WAKEUPS(W);
+  USAGE U = USAGE_OF(W);
 
   // The key that closes the screen: it ends the run only if the six before it were taken.
   RUN({"xdotool", "key", "x"}, DISPLAY, 10000);
@@ -431,7 +480,9 @@ void WINDOW(const char *BIN) {
 
   printf("  on the closing screen, %.1f s of wall time:\n", double(T1 - T0) / 1e9);
   PRINT_CPU("hexora-window", C1 - C0, T1 - T0);
+  PRINT_WAKEUPS("hexora-window", K1 - K0, T1 - T0);
   PRINT_CPU("the X server meanwhile", S1 - S0, T1 - T0);
+  PRINT_USAGE("hexora-window", U);
 }
 
 }  // namespace
