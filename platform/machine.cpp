@@ -55,7 +55,12 @@ struct SERVICE {
 }
 
 void PC_RESET(uint8_t MODE) {
-  for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
+  // At the first power-on video memory is clear already: static storage starts zero, and
+  // storing into its 64 KiB would only make the prompt wait.
+  static bool powered_before = false;
+  if (powered_before)
+    for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
+  powered_before = true;
   PC_MODE = MODE;
   PC_KBHEAD = KB_START;
   PC_KBTAIL = KB_START;
