@@ -6,6 +6,7 @@
 // consultations run side by side.
 // Usage: fairness_typed [SECONDS] [SESSIONS]   (defaults: 60, 4)
 #include "HEXORA.h"
+#include "terminal_child.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,10 +17,8 @@
 #include <cstring>
 #include <mutex>
 #include <poll.h>
-#include <pty.h>
 #include <random>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -64,25 +63,12 @@ int one_cast(const char *hexora, std::mt19937_64 &rng, std::string &why) {
   char *envp[] = {term, lc, nullptr};
   char *argv[] = {const_cast<char *>(hexora), nullptr};
 
-  int master, slave;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    why = "openpty failed";
+  int master;
+  pid_t pid = start_on_terminal(hexora, argv, envp, master);
+  if (pid < 0) {
+    why = "no terminal for the child";
     return 0;
   }
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; fd++) dup2(slave, fd);
-    close(slave);
-    close(master);
-    execve(hexora, argv, envp);
-    _exit(127);
-  }
-  close(slave);
 
   int number = 0;
   std::string seen;

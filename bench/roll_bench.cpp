@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -33,7 +34,7 @@ static void TIMED_WAIT(uint32_t (*WAIT)(), double &POLLS, double &SECONDS) {
   SECONDS += std::chrono::duration<double>(T1 - T0).count();
 }
 
-static double RATIO;
+static double RATIO, ROLL_RATE;
 
 static void ROLL_AGAINST_BARE_LOOP(benchmark::State &S) {
   PC_RESET(3);
@@ -45,7 +46,8 @@ static void ROLL_AGAINST_BARE_LOOP(benchmark::State &S) {
     if (!ROLL_FIRST) TIMED_WAIT(ROLL, ROLL_POLLS, ROLL_S);
     ROLL_FIRST = !ROLL_FIRST;
   }
-  RATIO = (ROLL_POLLS / ROLL_S) / (BARE_POLLS / BARE_S);
+  ROLL_RATE = ROLL_POLLS / ROLL_S;
+  RATIO = ROLL_RATE / (BARE_POLLS / BARE_S);
   S.counters["bare_polls_per_s"] = BARE_POLLS / BARE_S;
   S.counters["ROLL_polls_per_s"] = ROLL_POLLS / ROLL_S;
   S.counters["ratio"] = RATIO;
@@ -58,4 +60,11 @@ int main(int ARGC, char **ARGV) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   printf("ROLL polls per second / bare loop: %.3f (target 0.95 or better)\n", RATIO);
+  // The bias that a key press's timing leaves in a line: at most max f / R for a unimodal
+  // density f of the moment the key arrives and R polls a second. A person's press spreads
+  // over some 10 ms: as a normal spread, max f = 1 / (sigma sqrt(2 pi)).
+  const double SIGMA = 0.010, MAX_F = 1 / (SIGMA * std::sqrt(2 * M_PI));
+  printf("ROLL polls %.2f G times a second: for key presses spread normally with sigma 10 ms\n"
+         "(max f = %.1f per second), |P(yin) - 1/2| <= max f / R = %.1e\n",
+         ROLL_RATE / 1e9, MAX_F, MAX_F / ROLL_RATE);
 }

@@ -197,40 +197,44 @@ double QUANTILE(std::vector<double> V, double Q) {
   return V[std::min(V.size() - 1, size_t(Q * double(V.size())))];
 }
 
-// Processor nanoseconds that all threads of P have used so far.
-int64_t CPU_NS(pid_t P) {
-  int64_t SUM = 0;
-  std::error_code E;
-  std::string TASKS = "/proc/" + std::to_string(P) + "/task";
-  for (const auto &T : std::filesystem::directory_iterator(TASKS, E)) {
-    std::ifstream F(T.path() / "schedstat");
-    long long NS;
-    if (F >> NS) SUM += NS;
-  }
-  return SUM;
-}
-
-// A field of /proc/P/status, in kB or as a count ("VmHWM", "Threads"); -1 when it is not there.
-long STATUS_FIELD(pid_t P, const std::string &NAME) {
-  std::ifstream F("/proc/" + std::to_string(P) + "/status");
+// A field of a /proc status file, in kB or as a count ("VmHWM", "Threads"); -1 when it is not
+// there.
+long STATUS_FIELD(const std::string &STATUS, const std::string &NAME) {
+  std::ifstream F(STATUS);
   for (std::string LINE; std::getline(F, LINE);)
     if (LINE.compare(0, NAME.size() + 1, NAME + ":") == 0) return atol(LINE.c_str() + NAME.size() + 1);
   return -1;
 }
 
+long STATUS_FIELD(pid_t P, const std::string &NAME) {
+  return STATUS_FIELD("/proc/" + std::to_string(P) + "/status", NAME);
+}
+
+// The sum over the threads of P of what READ gives for each thread's folder in /proc.
+template <class READER> int64_t OVER_THREADS(pid_t P, READER READ) {
+  int64_t SUM = 0;
+  std::error_code E;
+  std::string TASKS = "/proc/" + std::to_string(P) + "/task";
+  for (const auto &T : std::filesystem::directory_iterator(TASKS, E)) SUM += READ(T.path());
+  return SUM;
+}
+
+// Processor nanoseconds that all threads of P have used so far.
+int64_t CPU_NS(pid_t P) {
+  return OVER_THREADS(P, [](const std::filesystem::path &T) {
+    std::ifstream F(T / "schedstat");
+    long long NS;
+    return F >> NS ? int64_t(NS) : 0;
+  });
+}
+
 // How often the threads of P have been switched in so far: each wake-up of a sleeping thread
 // counts, and so does each time one was preempted and ran again.
 long WAKEUPS(pid_t P) {
-  long SUM = 0;
-  std::error_code E;
-  std::string TASKS = "/proc/" + std::to_string(P) + "/task";
-  for (const auto &T : std::filesystem::directory_iterator(TASKS, E)) {
-    std::ifstream F(T.path() / "status");
-    for (std::string LINE; std::getline(F, LINE);)
-      if (LINE.find("voluntary_ctxt_switches:") != std::string::npos)
-        SUM += atol(LINE.c_str() + LINE.find(':') + 1);
-  }
-  return SUM;
+  return long(OVER_THREADS(P, [](const std::filesystem::path &T) {
+    return STATUS_FIELD(T / "status", "voluntary_ctxt_switches") +
+           STATUS_FIELD(T / "status", "nonvoluntary_ctxt_switches");
+  }));
 }
 
 // Memory and threads of a process, read while it runs.

@@ -4,14 +4,13 @@
 // against /bin/true run the same way, from the fork to its end. The two take turns, so both
 // see the same machine.
 // Usage: startup [PROGRAM] [ROUNDS]
+#include "terminal_child.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -23,26 +22,14 @@ using Clock = std::chrono::steady_clock;
 // Microseconds from the fork to the first byte the child writes on its terminal, or to its end
 // when it writes none (the master then reads the end of the terminal).
 double one_run(const char *path) {
-  int master, slave;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    perror("startup: openpty");
+  char *const argv[] = {const_cast<char *>(path), nullptr};
+  int master;
+  auto start = Clock::now();
+  pid_t pid = start_on_terminal(path, argv, nullptr, master);
+  if (pid < 0) {
+    perror("startup: no terminal for the child");
     exit(1);
   }
-  auto start = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; fd++) dup2(slave, fd);
-    close(slave);
-    close(master);
-    execl(path, path, static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(slave);
   char byte;
   ssize_t n = read(master, &byte, 1);
   double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
