@@ -172,7 +172,12 @@ endings() {
   while read -r WHEN HOW WANT; do
     CASE="$HOW at the $WHEN"
     start
-    if [ "$WHEN" = prompt ]; then wait_row 1 "$PROMPT" "$CASE"; else cast "$CASE"; fi
+    case $WHEN in
+    prompt) wait_row 1 "$PROMPT" "$CASE" ;;
+    screen) cast "$CASE" ;;
+    # The title at its stop: the program sleeps in its last key read, and so does the window.
+    rest) cast "$CASE" && wait_row 21 "$TITLE" "$CASE" && sleep 0.5 ;;
+    esac
     case $HOW in
     ctrl+c) xdotool key ctrl+c ;;
     close) "$PROBE" close "$WIN" ;;
@@ -188,6 +193,9 @@ prompt close 130
 screen close 130
 prompt SIGTERM 143
 screen SIGTERM 143
+rest ctrl+c 130
+rest close 130
+rest SIGTERM 143
 EOF
 }
 
