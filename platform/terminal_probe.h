@@ -1,0 +1,70 @@
+// Asking the terminal what it takes. A test character is written in the top-left cell and the
+// cursor position asked for (terminfo u7); the column of the answer tells how many columns the
+// terminal drew. First a character whose UTF-8 bytes hold no byte from 80h to 9Fh, which an
+// 8-bit terminal could read as a control: one column means the terminal reads UTF-8. Then, on
+// such a terminal, each character of the font, for those it draws wider than one cell.
+// The terminal's answers come in on its keyboard; the key decoder hands them here.
+#pragma once
+
+#include "terminal_text.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How long the terminal has to answer before it counts as one that does not.
+constexpr std::chrono::milliseconds probe_patience{100};
+
+// The character that tells UTF-8 from 8-bit: ¢, C2h A2h, narrow in every terminal, and two
+// printable characters in every 8-bit set.
+constexpr char32_t utf8_test_char = U'\u00A2';
+
+struct CursorReport {
+  int row, col;  // from 1
+  bool operator==(const CursorReport &) const = default;
+};
+
+// A cursor position report, ESC [ row ; col R, or nothing.
+std::optional<CursorReport> cursor_report(std::string_view reply);
+
+// Whether a keystroke as the key decoder cuts it is an answer of the terminal rather than a
+// key: a cursor position report, a device attributes answer (ESC [ ? ... c, ESC [ > ... c,
+// ESC [ = ... c) or a status report (ESC [ digits n).
+bool is_terminal_reply(std::string_view keystroke);
+
+// The characters of the font whose width a terminal may choose: all but ASCII, once each.
+std::vector<char32_t> width_candidates();
+
+// The questions: for each text, the cursor sent home, the text, and the cursor question ASK.
+std::string questions(const std::vector<std::string> &texts, const std::string &home,
+                      const std::string &ask);
+
+// The answers read: the report after the test character, then those after each candidate (a
+// candidate with no report counts as wide, so that a lost answer cannot make a column drift).
+ProbeAnswer read_answers(const std::vector<CursorReport> &utf8_reports,
+                         const std::vector<char32_t> &candidates,
+                         const std::vector<CursorReport> &width_reports);
+
+// Cursor reports on their way from the reader of the keyboard to the back end that asked.
+// Reports that nobody awaits are dropped.
+class ReplyBox {
+public:
+  // COUNT more reports are awaited from now.
+  void expect(int count);
+  // A reply the key decoder found. True when it was awaited and taken.
+  bool offer(std::string_view reply);
+  // The reports awaited, as far as they come: each within PATIENCE of the one before. What
+  // did not come is no longer awaited.
+  std::vector<CursorReport> collect(std::chrono::milliseconds patience);
+
+private:
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  int awaited_ = 0;
+  std::vector<CursorReport> reports_;
+};
