@@ -2,6 +2,7 @@
 // controlling terminal, driven through terminfo. A display thread shows video memory while
 // mode 6 is in force and handles the signals; one restore routine puts the terminal back.
 #include "cellmap.h"
+#include "cga.h"
 #include "keys.h"
 #include "machine.h"
 
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int ROWS = 25, COLS = 80;
+constexpr int ROWS = cga::rows, COLS = cga::cols;
 constexpr auto TICK = std::chrono::microseconds(1000000 / 60);
 
 // The devices.
@@ -212,10 +213,8 @@ void FRAME() {
   for (int R = 0; R < ROWS; R++)
     for (int C = 0; C < COLS; C++) {
       uint8_t CELL[8];
-      unsigned BASE = 320u * unsigned(R) + unsigned(C);
-      for (int K = 0; K < 8; K++)
-        CELL[K] = PC_VIDEO[(K & 1 ? BASE ^ 0x2000 : BASE) + 80u * unsigned(K / 2)].load(
-            std::memory_order_relaxed);
+      cga::read_cell([](size_t AT) { return PC_VIDEO[AT].load(std::memory_order_relaxed); }, R, C,
+                     CELL);
       if (memcmp(CELL, SEEN[R][C], 8) == 0) continue;
       memcpy(SEEN[R][C], CELL, 8);
       CODES[R][C] = CELLCODE(CELL);

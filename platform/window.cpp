@@ -301,7 +301,7 @@ void MONITOR() {
   if (!OPENED) return;
 
   std::vector<uint32_t> PIXELS(SCREEN_PIXELS);
-  std::vector<uint8_t> SHOWN(VIDEO_SHOWN), NOW(VIDEO_SHOWN);
+  std::vector<uint8_t> SHOWN(cga::page_size), NOW(cga::page_size);
   bool SHOWN_GRAPHICS = false;
   uint32_t SHOWN_WRITES = 0;
   bool DIRTY = true;
@@ -316,7 +316,7 @@ void MONITOR() {
     bool G = GRAPHICS.load();
     DIRTY |= G != SHOWN_GRAPHICS;
     if (G) {
-      for (size_t I = 0; I < VIDEO_SHOWN; I++) NOW[I] = PC_VIDEO[I].load(std::memory_order_relaxed);
+      for (size_t I = 0; I < cga::page_size; I++) NOW[I] = PC_VIDEO[I].load(std::memory_order_relaxed);
       DIRTY |= NOW != SHOWN;
     } else {
       DIRTY |= TEXT_WRITES.load() != SHOWN_WRITES;
