@@ -6,6 +6,7 @@
 
 #include "FONT.h"
 #include "cellmap.h"
+#include "fake_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -41,88 +42,30 @@ std::array<CellText, 256> texts(bool line_drawing) {
   return t;
 }
 
-// A terminal of the given size that understands what the writer sends, with automatic
-// margins: writing the bottom-right cell scrolls it, which must never happen.
-struct Terminal {
-  int height, width;
-  std::vector<std::vector<std::string>> cells;
-  int row = 0, col = 0;
-  bool margins = true, insert = false, line_drawing = false, pending_wrap = false;
-  int scrolls = 0;
-
-  Terminal(int h, int w) : height(h), width(w), cells(h, std::vector<std::string>(w, " ")) {}
-
-  void put(const std::string &ch) {
-    if (pending_wrap) {
-      pending_wrap = false;
-      col = 0;
-      if (++row == height) {
-        scrolls++;
-        row = height - 1;
-      }
-    }
-    auto &line = cells[row];
-    if (insert) {
-      line.insert(line.begin() + col, ch);
-      line.pop_back();
-    } else {
-      line[col] = ch;
-    }
-    if (col + 1 < width) col++;
-    else if (margins) pending_wrap = true;
-  }
-
-  void feed(const std::string &s) {
-    for (size_t i = 0; i < s.size();) {
-      if (s[i] == '\x0E' || s[i] == '\x0F') {
-        line_drawing = s[i++] == '\x0E';
-        continue;
-      }
-      if (s[i] == '\x1B') {
-        size_t end = s.find_first_of("HP@hl", i + 2);
-        ASSERT_NE(end, std::string::npos);
-        std::string p = s.substr(i + 2, end - i - 2);
-        char f = s[end];
-        i = end + 1;
-        pending_wrap = false;
-        if (f == 'H') {
-          int r = std::stoi(p), c = std::stoi(p.substr(p.find(';') + 1));
-          ASSERT_TRUE(r >= 1 && r <= height && c >= 1 && c <= width) << p;
-          row = r - 1;
-          col = c - 1;
-        } else if (f == 'P') {
-          cells[row].erase(cells[row].begin() + col);
-          cells[row].push_back(" ");
-        } else if (f == '@') {
-          cells[row].insert(cells[row].begin() + col, " ");
-          cells[row].pop_back();
-        } else if (p == "?7") {
-          margins = f == 'h';
-        } else if (p == "4") {
-          insert = f == 'h';
-        }
-        continue;
-      }
-      size_t n = uint8_t(s[i]) < 0x80 ? 1 : uint8_t(s[i]) >= 0xF0 ? 4 : uint8_t(s[i]) >= 0xE0 ? 3 : 2;
-      std::string ch = s.substr(i, n);
-      put(line_drawing ? "acs:" + ch : ch);
-      i += n;
-    }
-  }
-};
+// A terminal of the given size with automatic margins: writing the bottom-right cell scrolls
+// it, which must never happen. The line-drawing set is its G1, as on a VT100.
+FakeTerminal terminal(int height, int width) {
+  FakeTerminal::Options o;
+  o.height = height;
+  o.width = width;
+  FakeTerminal t(o);
+  t.feed("\x1B)0");
+  return t;
+}
 
 std::string expected_cell(const std::array<CellText, 256> &t, int code) {
   return t[code].line_drawing ? "acs:" + t[code].bytes : t[code].bytes;
 }
 
-void expect_shows(const Terminal &term, const ScreenCodes &codes, const std::array<CellText, 256> &t) {
-  for (int r = 0; r < std::min(term.height, screen_rows); r++)
-    for (int c = 0; c < std::min(term.width, screen_cols); c++)
-      ASSERT_EQ(term.cells[r][c], expected_cell(t, codes[r][c])) << "row " << r << " col " << c;
-  for (int r = 0; r < term.height; r++)
-    for (int c = screen_cols; c < term.width; c++)
-      ASSERT_EQ(term.cells[r][c], " ") << "nothing right of column 80, row " << r;
-  EXPECT_EQ(term.scrolls, 0);
+void expect_shows(const FakeTerminal &term, int height, int width, const ScreenCodes &codes,
+                  const std::array<CellText, 256> &t) {
+  for (int r = 0; r < std::min(height, screen_rows); r++)
+    for (int c = 0; c < std::min(width, screen_cols); c++)
+      ASSERT_EQ(term.cell(r, c), expected_cell(t, codes[r][c])) << "row " << r << " col " << c;
+  for (int r = 0; r < height; r++)
+    for (int c = screen_cols; c < width; c++)
+      ASSERT_EQ(term.cell(r, c), " ") << "nothing right of column 80, row " << r;
+  EXPECT_EQ(term.scrolls(), 0);
 }
 
 struct Screen {
@@ -168,12 +111,12 @@ TEST(Screen_writer, writes_the_bottom_right_cell_without_a_scroll) {
     WriterSequences seqs = xterm_like();
     if (!margins) seqs.margins_off = seqs.margins_on = "";
     ScreenWriter w(seqs, texts(false));
-    Terminal term(25, 80);
+    FakeTerminal term = terminal(25, 80);
     w.cleared(true);
     Screen s;
     s.write(24, 70, "0123456789");
     term.feed(w.frame(s.codes));
-    expect_shows(term, s.codes, texts(false));
+    expect_shows(term, 25, 80, s.codes, texts(false));
   }
 }
 
@@ -199,7 +142,7 @@ TEST(Screen_writer, switches_to_the_line_drawing_set_once_a_run_and_back_at_the_
 
 TEST(Screen_writer, a_segment_moved_right_keeps_the_rest_of_the_row) {
   ScreenWriter w(xterm_like(), texts(false));
-  Terminal term(25, 80);
+  FakeTerminal term = terminal(25, 80);
   w.cleared(true);
   Screen s;
   s.write(3, 0, std::string(79, 'x') + "|");
@@ -208,7 +151,7 @@ TEST(Screen_writer, a_segment_moved_right_keeps_the_rest_of_the_row) {
   s.write(3, 20, " moving segment of text");
   std::string out = w.frame(s.codes);
   term.feed(out);
-  expect_shows(term, s.codes, texts(false));
+  expect_shows(term, 25, 80, s.codes, texts(false));
   EXPECT_LT(out.size(), 25u) << "a delete and an insert, not the segment again";
 }
 
@@ -221,7 +164,7 @@ TEST(Screen_writer, every_frame_leaves_the_terminal_showing_the_screen) {
       auto t = texts(acs);
       ScreenWriter w(xterm_like(), t);
       w.resize(h, w_);
-      Terminal term(h, w_);
+      FakeTerminal term = terminal(h, w_);
       w.cleared(true);
       Screen s;
       for (int step = 0; step < 300; step++) {
@@ -241,7 +184,7 @@ TEST(Screen_writer, every_frame_leaves_the_terminal_showing_the_screen) {
         }
         }
         term.feed(w.frame(s.codes));
-        expect_shows(term, s.codes, t);
+        expect_shows(term, h, w_, s.codes, t);
         if (HasFatalFailure()) return;
       }
     }

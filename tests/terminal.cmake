@@ -26,3 +26,17 @@ add_executable(terminal_text_test terminal_text_test.cpp terminal_probe_test.cpp
                screen_writer_test.cpp)
 target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text GTest::gtest_main)
 gtest_discover_tests(terminal_text_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+# Whole consultations on a pseudo-terminal, against a test terminal of several kinds.
+add_library(hexora_fake_terminal STATIC fake_terminal.cpp)
+target_include_directories(hexora_fake_terminal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(terminal_text_test PRIVATE hexora_fake_terminal)
+
+add_executable(terminal_pty_test terminal_pty_test.cpp)
+target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtest_main util)
+target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>")
+add_dependencies(terminal_pty_test hexora)
+if(TARGET books)
+  add_dependencies(terminal_pty_test books)
+endif()
+gtest_discover_tests(terminal_pty_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
