@@ -2,6 +2,7 @@
 #include "keys.h"
 
 #include "machine.h"
+#include "replies.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -106,10 +107,14 @@ void KEYDECODER::TAKE(uint8_t B, std::vector<std::string> &OUT) {
 
 uint16_t KEYCODE(std::string_view KEY) { return KEY.size() == 1 ? uint8_t(KEY[0]) : 0; }
 
-void KEYBOARD_READ(int FD, void (*ENTERED)()) {
+void KEYBOARD_READ(int FD, void (*ENTERED)(), void (*REPLIED)(std::string_view)) {
   KEYDECODER D;
   auto ENTER = [&](const std::vector<std::string> &KEYS) {
     for (const std::string &K : KEYS) {
+      if (is_terminal_reply(K)) {
+        if (REPLIED) REPLIED(K);
+        continue;
+      }
       PC_KEYIN(KEYCODE(K));
       if (ENTERED) ENTERED();
     }
@@ -134,9 +139,9 @@ void KEYBOARD_READ(int FD, void (*ENTERED)()) {
   if (ENTERED) ENTERED();
 }
 
-void KEYBOARD_START(int FD, void (*ENTERED)()) {
+void KEYBOARD_START(int FD, void (*ENTERED)(), void (*REPLIED)(std::string_view)) {
   std::thread([=] {
-    KEYBOARD_READ(FD, ENTERED);
+    KEYBOARD_READ(FD, ENTERED, REPLIED);
     PC_WATCH_ENDED();
   }).detach();
 }

@@ -33,8 +33,9 @@ uint16_t KEYCODE(std::string_view KEY);
 
 // Reads FD until the end of input, entering each keystroke as it completes and calling ENTERED
 // (if given) after each; then reports the end of input. The reader thread's loop, on the
-// calling thread.
-void KEYBOARD_READ(int FD, void (*ENTERED)());
+// calling thread. The terminal's answers (replies.h) are no keystrokes: each goes to REPLIED,
+// if given, and is never entered.
+void KEYBOARD_READ(int FD, void (*ENTERED)(), void (*REPLIED)(std::string_view) = nullptr);
 
 // Starts the reader thread on FD; after the end of input it keeps watch (PC_WATCH_ENDED).
-void KEYBOARD_START(int FD, void (*ENTERED)());
+void KEYBOARD_START(int FD, void (*ENTERED)(), void (*REPLIED)(std::string_view) = nullptr);

@@ -6,13 +6,13 @@
 // The terminal's answers come in on its keyboard; the key decoder hands them here.
 #pragma once
 
+#include "replies.h"
 #include "terminal_text.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,19 +23,6 @@ constexpr std::chrono::milliseconds probe_patience{100};
 // The character that tells UTF-8 from 8-bit: ¢, C2h A2h, narrow in every terminal, and two
 // printable characters in every 8-bit set.
 constexpr char32_t utf8_test_char = U'\u00A2';
-
-struct CursorReport {
-  int row, col;  // from 1
-  bool operator==(const CursorReport &) const = default;
-};
-
-// A cursor position report, ESC [ row ; col R, or nothing.
-std::optional<CursorReport> cursor_report(std::string_view reply);
-
-// Whether a keystroke as the key decoder cuts it is an answer of the terminal rather than a
-// key: a cursor position report, a device attributes answer (ESC [ ? ... c, ESC [ > ... c,
-// ESC [ = ... c) or a status report (ESC [ digits n).
-bool is_terminal_reply(std::string_view keystroke);
 
 // The characters of the font whose width a terminal may choose: all but ASCII, once each.
 std::vector<char32_t> width_candidates();

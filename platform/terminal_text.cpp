@@ -68,8 +68,15 @@ bool printable_ascii(char32_t c) { return c >= 0x20 && c < 0x7F; }
 }  // namespace
 
 bool takes_utf8(const TerminalFacts &facts) {
-  return facts.probe.answered ? facts.probe.utf8 : facts.locale_utf8;
+  switch (facts.locale_set) {
+  case LocaleSet::utf8: return !facts.probe.answered || facts.probe.utf8;
+  case LocaleSet::ascii: return facts.probe.answered && facts.probe.utf8;
+  case LocaleSet::own: return false;
+  }
+  return false;
 }
+
+bool worth_probing(LocaleSet set) { return set != LocaleSet::own; }
 
 CellText text_of(char32_t c, const TerminalFacts &facts) {
   if (printable_ascii(c)) return {std::string(1, char(c))};
@@ -80,9 +87,9 @@ CellText text_of(char32_t c, const TerminalFacts &facts) {
       std::string bytes = UTF8(c);
       if (bytes != "?") return {bytes};
     }
-  } else if (!facts.locale_utf8 && facts.locale_bytes) {
-    // The locale's own 8-bit or multibyte set; a UTF-8 locale on a terminal that does not read
-    // UTF-8 has no set of its own to offer.
+  } else if (facts.locale_set != LocaleSet::utf8 && facts.locale_bytes) {
+    // The locale's own set; a UTF-8 locale on a terminal that does not read UTF-8 has none to
+    // offer.
     std::string bytes = facts.locale_bytes(c);
     if (!bytes.empty()) return {bytes};
   }
@@ -130,8 +137,10 @@ std::string locale_bytes(locale_t loc, char32_t c) {
   return result;
 }
 
-bool locale_is_utf8(locale_t loc) {
-  if (!loc) return false;
+LocaleSet locale_set_of(locale_t loc) {
+  if (!loc) return LocaleSet::ascii;
   const char *set = nl_langinfo_l(CODESET, loc);
-  return strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0;
+  if (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0) return LocaleSet::utf8;
+  if (strcmp(set, "ANSI_X3.4-1968") == 0 || strcasecmp(set, "ASCII") == 0) return LocaleSet::ascii;
+  return LocaleSet::own;
 }

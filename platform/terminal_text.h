@@ -19,8 +19,15 @@ struct ProbeAnswer {
   std::vector<char32_t> wide;     // characters it draws in more than one column
 };
 
+// The locale's character set, as far as it tells what the terminal takes.
+enum class LocaleSet {
+  utf8,   // UTF-8
+  ascii,  // ASCII alone (C, POSIX): it names no set, so the terminal is asked whether UTF-8 does
+  own,    // a set of its own, 8-bit or multibyte: the terminal is taken to read it
+};
+
 struct TerminalFacts {
-  bool locale_utf8 = false;  // the locale's character set is UTF-8
+  LocaleSet locale_set = LocaleSet::ascii;
   // The locale's own bytes for a character that its set prints in one column; "" otherwise.
   std::function<std::string(char32_t)> locale_bytes;
   ProbeAnswer probe;
@@ -36,8 +43,12 @@ struct CellText {
   bool operator==(const CellText &) const = default;
 };
 
-// Whether the terminal reads UTF-8: as it answered, or, without an answer, as the locale says.
+// Whether the terminal reads UTF-8: as it answered in a UTF-8 locale (yes without an answer)
+// and in the C locale (no without one); never in a locale of another set.
 bool takes_utf8(const TerminalFacts &facts);
+
+// Whether the terminal is worth asking: what it answers changes what it is sent.
+bool worth_probing(LocaleSet set);
 
 // What shows the character C: itself in UTF-8 where the terminal reads UTF-8 and draws it in
 // one column, else in the locale's set, else from the line-drawing set, else an ASCII
@@ -57,5 +68,5 @@ char ascii_look_alike(char32_t c);
 // prints it in one column; "" otherwise.
 std::string locale_bytes(locale_t loc, char32_t c);
 
-// Whether the character set of LOC is UTF-8.
-bool locale_is_utf8(locale_t loc);
+// The kind of character set of LOC.
+LocaleSet locale_set_of(locale_t loc);

@@ -158,7 +158,7 @@ TEST(Key_reader, enters_each_keystroke_and_then_the_end) {
 TEST(Key_reader, a_lone_escape_is_entered_after_a_quiet_while_input_stays_open) {
   PC_RESET(3);
   PIPE P;
-  std::thread READER(KEYBOARD_READ, P.FD[0], nullptr);
+  std::thread READER(KEYBOARD_READ, P.FD[0], nullptr, nullptr);
   P.SEND("\x1B");
   // No deadline to meet: the escape is entered once the reader has heard nothing for a while.
   while (!PC_KBHIT()) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -14,14 +14,7 @@ add_test(NAME terminal.tmux
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_test.sh $<TARGET_FILE:hexora>)
 set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 150 SKIP_RETURN_CODE 77)
 
-# What the terminal back end sends: the choice of bytes for each character, the probe of the
-# terminal's answers, and the frame writer.
-add_library(hexora_terminal_text STATIC ${PROJECT_SOURCE_DIR}/platform/terminal_text.cpp
-            ${PROJECT_SOURCE_DIR}/platform/terminal_probe.cpp
-            ${PROJECT_SOURCE_DIR}/platform/screen_writer.cpp)
-target_include_directories(hexora_terminal_text PUBLIC ${PROJECT_SOURCE_DIR}/platform)
-target_link_libraries(hexora_terminal_text PUBLIC hexora_cellmap)
-
+# What the terminal back end sends: the choice of bytes, the probe's answers and the frames.
 add_executable(terminal_text_test terminal_text_test.cpp terminal_probe_test.cpp
                screen_writer_test.cpp)
 target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text GTest::gtest_main)

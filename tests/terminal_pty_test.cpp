@@ -147,6 +147,15 @@ TEST(Consultation_on_a_pty, a_utf8_terminal_gets_the_font_in_utf8) {
   EXPECT_TRUE(t.cursor_shown());
 }
 
+TEST(Consultation_on_a_pty, a_utf8_terminal_in_the_c_locale_is_found_out_and_gets_utf8) {
+  Consultation c({}, "xterm-256color", "C");
+  c.cast();
+  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().text(22, 0, 2), "╔═");
+  c.type("x");
+  EXPECT_EQ(c.ended(), 0);
+}
+
 TEST(Consultation_on_a_pty, an_ambiguous_wide_terminal_gets_one_column_stand_ins) {
   FakeTerminal::Options o;
   o.wide_ambiguous = true;

@@ -31,7 +31,7 @@ enum class Drawing { none, xterm, screen, pcansi };
 
 TerminalFacts facts(Locale l, Reply r, Drawing d) {
   TerminalFacts f;
-  f.locale_utf8 = l == Locale::utf8;
+  f.locale_set = l == Locale::utf8 ? LocaleSet::utf8 : l == Locale::c ? LocaleSet::ascii : LocaleSet::own;
   f.locale_bytes = l == Locale::koi8r    ? koi8r_part
                    : l == Locale::latin1 ? latin1_part
                    : l == Locale::c      ? ascii_only
@@ -67,7 +67,10 @@ const Choice choices[] = {
      U'▄', {"▄"}},
     {"utf8_terminal_in_utf8_locale", Locale::utf8, Reply::utf8, Drawing::xterm, U'К', {"К"}},
     {"utf8_terminal_in_c_locale", Locale::c, Reply::utf8, Drawing::xterm, U'═', {"═"}},
-    {"utf8_terminal_in_koi8r_locale", Locale::koi8r, Reply::utf8, Drawing::none, U'К', {"К"}},
+    // A locale of its own set: the terminal is taken to read that set, whatever it answers.
+    {"koi8r_locale_keeps_its_set", Locale::koi8r, Reply::utf8, Drawing::none, U'К', {"\xEB"}},
+    {"latin1_locale_on_utf8_terminal_keeps_line_drawing", Locale::latin1, Reply::utf8,
+     Drawing::xterm, U'═', acs("q")},
     // An 8-bit terminal in the C locale: line drawing, then ASCII, then "?".
     {"c_locale_box_piece_by_line_drawing", Locale::c, Reply::eight_bit, Drawing::xterm, U'╔',
      acs("l")},
@@ -203,7 +206,7 @@ protected:
 TEST_F(Real_locale, c_has_ascii_only_and_is_not_utf8) {
   locale_t c = open("C");
   ASSERT_TRUE(c);
-  EXPECT_FALSE(locale_is_utf8(c)) << "the C locale's ASCII is no promise of UTF-8";
+  EXPECT_EQ(locale_set_of(c), LocaleSet::ascii) << "the C locale's ASCII is no promise of UTF-8";
   EXPECT_EQ(locale_bytes(c, U'A'), "A");
   for (char32_t ch : {U'К', U'═', U'▄', U'\u00A0'}) EXPECT_EQ(locale_bytes(c, ch), "");
 }
@@ -211,7 +214,7 @@ TEST_F(Real_locale, c_has_ascii_only_and_is_not_utf8) {
 TEST_F(Real_locale, c_utf8_has_everything_in_utf8) {
   locale_t u = open("C.UTF-8");
   ASSERT_TRUE(u);
-  EXPECT_TRUE(locale_is_utf8(u));
+  EXPECT_EQ(locale_set_of(u), LocaleSet::utf8);
   EXPECT_EQ(locale_bytes(u, U'К'), "К");
   EXPECT_EQ(locale_bytes(u, U'▄'), "▄");
 }
@@ -219,7 +222,7 @@ TEST_F(Real_locale, c_utf8_has_everything_in_utf8) {
 TEST_F(Real_locale, koi8r_prints_its_bytes_from_80h) {
   locale_t k = open("ru_RU.KOI8-R");
   if (!k) GTEST_SKIP() << "no KOI8-R locale can be made here";
-  EXPECT_FALSE(locale_is_utf8(k));
+  EXPECT_EQ(locale_set_of(k), LocaleSet::own);
   EXPECT_EQ(locale_bytes(k, U'▄'), "\x8C");
   EXPECT_EQ(locale_bytes(k, U'■'), "\x94");
   EXPECT_EQ(locale_bytes(k, U'│'), "\x81");
