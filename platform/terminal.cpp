@@ -221,16 +221,22 @@ ProbeAnswer probe() {
   const std::string home = move_to(0, 0), &ask = setup.seq.ask_cursor;
   replies.expect(1);
   write_all(questions({UTF8(utf8_test_char)}, home, ask));
-  std::vector<CursorReport> first = replies.collect(probe_patience), widths;
-  std::vector<char32_t> candidates = width_candidates();
-  if (!first.empty() && first[0] == CursorReport{1, 2}) {
-    std::vector<std::string> texts;
-    for (char32_t c : candidates) texts.push_back(UTF8(c));
-    replies.expect(int(candidates.size()));
-    write_all(questions(texts, home, ask));
-    widths = replies.collect(probe_patience);
+  std::vector<CursorReport> first = replies.collect(probe_patience);
+  if (first.empty()) return {};
+  std::vector<char32_t> candidates;
+  if (first[0] == CursorReport{1, 2}) candidates = width_candidates();
+  std::string letters;
+  std::vector<std::string> texts;
+  for (char32_t c : candidates) texts.push_back(UTF8(c));
+  for (char l : line_drawing_letters()) {
+    std::string t = line_drawing_bytes(setup.facts, l);
+    if (t.empty()) continue;
+    letters += l;
+    texts.push_back(t);
   }
-  return read_answers(first, candidates, widths);
+  replies.expect(int(texts.size()));
+  write_all(questions(texts, home, ask));
+  return read_answers(first, candidates, letters, replies.collect(probe_patience));
 }
 
 // The terminal is cleared: it shows blanks, and every cell is compared afresh.

@@ -20,16 +20,22 @@ std::string questions(const std::vector<std::string> &texts, const std::string &
 }
 
 ProbeAnswer read_answers(const std::vector<CursorReport> &utf8_reports,
-                         const std::vector<char32_t> &candidates,
+                         const std::vector<char32_t> &candidates, const std::string &letters,
                          const std::vector<CursorReport> &width_reports) {
   ProbeAnswer a;
   if (utf8_reports.empty()) return a;
   a.answered = true;
   a.utf8 = utf8_reports[0] == CursorReport{1, 2};
-  if (!a.utf8) return a;
-  for (size_t i = 0; i < candidates.size(); i++)
-    if (i >= width_reports.size() || !(width_reports[i] == CursorReport{1, 2}))
-      a.wide.push_back(candidates[i]);
+  size_t next = 0;
+  auto narrow = [&] {
+    size_t i = next++;
+    return i < width_reports.size() && width_reports[i] == CursorReport{1, 2};
+  };
+  if (a.utf8)
+    for (char32_t c : candidates)
+      if (!narrow()) a.wide.push_back(c);
+  for (char l : letters)
+    if (!narrow()) a.wide_line_drawing += l;
   return a;
 }
 

@@ -2,8 +2,9 @@
 // cursor position asked for (terminfo u7); the column of the answer tells how many columns the
 // terminal drew. First a character whose UTF-8 bytes hold no byte from 80h to 9Fh, which an
 // 8-bit terminal could read as a control: one column means the terminal reads UTF-8. Then, on
-// such a terminal, each character of the font, for those it draws wider than one cell.
-// The terminal's answers come in on its keyboard; the key decoder hands them here.
+// such a terminal, each character of the font, and on any that answered, each character of its
+// line-drawing set, for those it draws wider than one cell. The terminal's answers come in on
+// its keyboard; the keyboard's reader hands them here.
 #pragma once
 
 #include "replies.h"
@@ -31,10 +32,12 @@ std::vector<char32_t> width_candidates();
 std::string questions(const std::vector<std::string> &texts, const std::string &home,
                       const std::string &ask);
 
-// The answers read: the report after the test character, then those after each candidate (a
-// candidate with no report counts as wide, so that a lost answer cannot make a column drift).
+// The answers read: the report after the test character, then those after each candidate
+// character (asked only of a terminal that reads UTF-8) and each line-drawing letter, in that
+// order. A candidate with no report counts as wide, so that a lost answer cannot make a
+// column drift.
 ProbeAnswer read_answers(const std::vector<CursorReport> &utf8_reports,
-                         const std::vector<char32_t> &candidates,
+                         const std::vector<char32_t> &candidates, const std::string &letters,
                          const std::vector<CursorReport> &width_reports);
 
 // Cursor reports on their way from the reader of the keyboard to the back end that asked.

@@ -65,6 +65,16 @@ char terminal_line_drawing(const std::string &acsc, char vt100) {
 
 bool printable_ascii(char32_t c) { return c >= 0x20 && c < 0x7F; }
 
+// The terminal's byte for LETTER in its line-drawing set, unless it has none or draws it wide.
+// The byte may be one of an 8-bit set (a PC console's box pieces), never a control byte.
+std::string line_drawing_byte(const TerminalFacts &facts, char letter) {
+  if (facts.smacs.empty() || facts.rmacs.empty()) return "";
+  if (facts.probe.wide_line_drawing.find(letter) != std::string::npos) return "";
+  uint8_t b = uint8_t(terminal_line_drawing(facts.acsc, letter));
+  if ((b > 0x20 && b < 0x7F) || b >= 0xA0) return std::string(1, char(b));
+  return "";
+}
+
 }  // namespace
 
 bool takes_utf8(const TerminalFacts &facts) {
@@ -94,11 +104,9 @@ CellText text_of(char32_t c, const TerminalFacts &facts) {
     if (!bytes.empty()) return {bytes};
   }
   const LookAlike *l = look_alike(c);
-  if (l && l->line_drawing && !facts.smacs.empty() && !facts.rmacs.empty()) {
-    // The terminal's byte may be one of an 8-bit set (a PC console's box pieces), never a
-    // control byte.
-    uint8_t b = uint8_t(terminal_line_drawing(facts.acsc, l->line_drawing));
-    if ((b > 0x20 && b < 0x7F) || b >= 0xA0) return {std::string(1, char(b)), true};
+  if (l && l->line_drawing) {
+    std::string bytes = line_drawing_byte(facts, l->line_drawing);
+    if (!bytes.empty()) return {bytes, true};
   }
   if (l && l->ascii) return {std::string(1, l->ascii)};
   return {"?"};
@@ -113,6 +121,19 @@ std::array<CellText, 256> texts_of_font(const TerminalFacts &facts) {
 char line_drawing_of(char32_t c) {
   const LookAlike *l = look_alike(c);
   return l ? l->line_drawing : 0;
+}
+
+std::string line_drawing_letters() {
+  std::string letters;
+  for (const LookAlike &l : look_alikes)
+    if (l.line_drawing && letters.find(l.line_drawing) == std::string::npos)
+      letters += l.line_drawing;
+  return letters;
+}
+
+std::string line_drawing_bytes(const TerminalFacts &facts, char letter) {
+  std::string b = line_drawing_byte(facts, letter);
+  return b.empty() ? "" : facts.smacs + b + facts.rmacs;
 }
 
 char ascii_look_alike(char32_t c) {

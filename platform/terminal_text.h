@@ -17,6 +17,7 @@ struct ProbeAnswer {
   bool answered = false;          // a reply came in time
   bool utf8 = false;              // the test character took one column: the terminal reads UTF-8
   std::vector<char32_t> wide;     // characters it draws in more than one column
+  std::string wide_line_drawing;  // line-drawing characters (VT100 letters) drawn so
 };
 
 // The locale's character set, as far as it tells what the terminal takes.
@@ -60,6 +61,13 @@ std::array<CellText, 256> texts_of_font(const TerminalFacts &facts);
 
 // The VT100 line-drawing character ('q' for a horizontal line...) that stands for C, or 0.
 char line_drawing_of(char32_t c);
+
+// The VT100 line-drawing characters that stand for some character, once each.
+std::string line_drawing_letters();
+
+// The bytes that draw the VT100 line-drawing character LETTER on the terminal of FACTS, the
+// set switched in and out; "" when the terminal has no such character.
+std::string line_drawing_bytes(const TerminalFacts &facts, char letter);
 
 // The ASCII character that looks like C, or 0.
 char ascii_look_alike(char32_t c);

@@ -178,7 +178,7 @@ void FakeTerminal::feed(const std::string &bytes) {
     std::string ch = s.substr(i, n);
     bool graphics = shifted_out_ ? g1_graphics_ : g0_graphics_;
     if (graphics && b >= 0x60 && b < 0x7F)
-      put("acs:" + ch, 1);
+      put("acs:" + ch, o_.wide_ambiguous ? 2 : 1);  // as xterm draws them, in Unicode
     else
       put(ch, width_of(ch));
     i += n;

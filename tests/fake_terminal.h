@@ -14,7 +14,8 @@ public:
   struct Options {
     int height = 25, width = 80;
     bool utf8 = true;            // reads UTF-8; else every byte is a character of its own
-    bool wide_ambiguous = false;  // draws every character beyond ASCII two columns wide
+    bool wide_ambiguous = false;  // draws every character beyond ASCII two columns wide, and
+                                  // those of the line-drawing set too
     bool answers = true;          // answers the cursor question
     bool alternate_screen = true;  // false: ignores the alternate screen, as GNU screen does by
                                    // default

@@ -75,24 +75,27 @@ TEST(Probe_questions, width_candidates_are_the_non_ascii_characters_once_each) {
 
 TEST(Probe_answers, tell_utf8_and_widths) {
   std::vector<char32_t> cand = {U'▄', U'К', U'Ж'};
-  ProbeAnswer none = read_answers({}, cand, {});
+  ProbeAnswer none = read_answers({}, cand, "qx", {});
   EXPECT_FALSE(none.answered);
 
-  ProbeAnswer eight = read_answers({{1, 3}}, cand, {});
+  ProbeAnswer eight = read_answers({{1, 3}}, {}, "qx", {{1, 2}, {1, 2}});
   EXPECT_TRUE(eight.answered);
   EXPECT_FALSE(eight.utf8) << "¢ took two columns: two 8-bit characters";
+  EXPECT_EQ(eight.wide_line_drawing, "");
 
-  ProbeAnswer narrow = read_answers({{1, 2}}, cand, {{1, 2}, {1, 2}, {1, 2}});
+  ProbeAnswer narrow = read_answers({{1, 2}}, cand, "", {{1, 2}, {1, 2}, {1, 2}});
   EXPECT_TRUE(narrow.utf8);
   EXPECT_TRUE(narrow.wide.empty());
 
-  ProbeAnswer wide = read_answers({{1, 2}}, cand, {{1, 3}, {1, 3}, {1, 2}});
+  ProbeAnswer wide = read_answers({{1, 2}}, cand, "qx", {{1, 3}, {1, 3}, {1, 2}, {1, 2}, {1, 3}});
   EXPECT_EQ(wide.wide, (std::vector<char32_t>{U'▄', U'К'}));
+  EXPECT_EQ(wide.wide_line_drawing, "x") << "the line-drawing set can be wide too";
 
-  ProbeAnswer lost = read_answers({{1, 2}}, cand, {{1, 2}});
+  ProbeAnswer lost = read_answers({{1, 2}}, cand, "q", {{1, 2}});
   EXPECT_EQ(lost.wide, (std::vector<char32_t>{U'К', U'Ж'})) << "no answer: taken as wide";
+  EXPECT_EQ(lost.wide_line_drawing, "q");
 
-  ProbeAnswer wrapped = read_answers({{1, 2}}, cand, {{2, 1}, {1, 2}, {1, 2}});
+  ProbeAnswer wrapped = read_answers({{1, 2}}, cand, "", {{2, 1}, {1, 2}, {1, 2}});
   EXPECT_EQ(wrapped.wide, (std::vector<char32_t>{U'▄'}));
 }
 

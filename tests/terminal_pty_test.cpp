@@ -160,14 +160,13 @@ TEST(Consultation_on_a_pty, an_ambiguous_wide_terminal_gets_one_column_stand_ins
   FakeTerminal::Options o;
   o.wide_ambiguous = true;
   Consultation c(o, "xterm-256color", "C.UTF-8");
-  c.expect_title("` KH??A ?EPEMEH `");
+  c.expect_title("* KH??A ?EPEMEH *");
   c.cast();
   ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
   FakeTerminal &t = c.terminal();
-  EXPECT_EQ(t.cell(22, 0), "acs:l");
-  EXPECT_EQ(t.cell(22, 79), "acs:k");
-  EXPECT_EQ(t.cell(23, 0), "acs:x");
-  EXPECT_EQ(t.cell(24, 79), "acs:j");
+  EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "+=+");
+  EXPECT_EQ(t.text(23, 0, 1), "|");
+  EXPECT_EQ(t.text(24, 79, 1), "+");
   EXPECT_EQ(t.text(23, 2, 6), "HEXORA") << "the banner's text stays in its columns";
   expect_one_column_each(t);
   c.type("x");

@@ -26,7 +26,7 @@ std::string koi8r_part(char32_t c) {
 std::string latin1_part(char32_t c) { return c == U'±' ? "\xB1" : ""; }
 
 enum class Locale { utf8, c, koi8r, latin1 };
-enum class Reply { none, utf8, eight_bit, utf8_wide };
+enum class Reply { none, utf8, eight_bit, utf8_wide, all_wide };
 enum class Drawing { none, xterm, screen, pcansi };
 
 TerminalFacts facts(Locale l, Reply r, Drawing d) {
@@ -37,8 +37,12 @@ TerminalFacts facts(Locale l, Reply r, Drawing d) {
                    : l == Locale::c      ? ascii_only
                                          : nullptr;
   f.probe.answered = r != Reply::none;
-  f.probe.utf8 = r == Reply::utf8 || r == Reply::utf8_wide;
+  f.probe.utf8 = r == Reply::utf8 || r == Reply::utf8_wide || r == Reply::all_wide;
   if (r == Reply::utf8_wide) f.probe.wide = {U'▄', U'■', U'═', U'К', U'╔'};
+  if (r == Reply::all_wide) {
+    f.probe.wide = {U'▄', U'═', U'╔'};
+    f.probe.wide_line_drawing = "lq";
+  }
   if (d != Drawing::none) {
     f.smacs = d == Drawing::pcansi ? "\x1B[12m" : "\x0E";
     f.rmacs = d == Drawing::pcansi ? "\x1B[10m" : "\x0F";
@@ -121,6 +125,11 @@ const Choice choices[] = {
     {"wide_block", Locale::utf8, Reply::utf8_wide, Drawing::xterm, U'▄', acs("q")},
     {"wide_letter", Locale::utf8, Reply::utf8_wide, Drawing::xterm, U'К', {"K"}},
     {"wide_without_line_drawing", Locale::utf8, Reply::utf8_wide, Drawing::none, U'═', {"="}},
+    {"wide_line_drawing_too", Locale::utf8, Reply::all_wide, Drawing::xterm, U'╔', {"+"}},
+    {"wide_line_drawing_for_a_block", Locale::utf8, Reply::all_wide, Drawing::xterm, U'▄',
+     {"-"}},
+    {"narrow_line_drawing_beside_wide_ones", Locale::utf8, Reply::all_wide, Drawing::xterm,
+     U'│', {"│"}},
     {"narrow_letter_beside_wide_ones", Locale::utf8, Reply::utf8_wide, Drawing::xterm, U'Ж',
      {"Ж"}},
     {"ascii_is_itself", Locale::c, Reply::eight_bit, Drawing::none, U'A', {"A"}},
