@@ -3,14 +3,14 @@
 // mode 6 is in force and handles the signals; one restore routine puts the terminal back.
 #include "cellmap.h"
 #include "cga.h"
+#include "cp866.h"
 #include "keys.h"
 #include "machine.h"
 #include "screen_writer.h"
 #include "terminal_probe.h"
 #include "terminal_text.h"
 #include "tty.h"
-
-#include "FONT.h"
+#include "utf8.h"
 
 #include <array>
 #include <atomic>
@@ -197,11 +197,11 @@ void read_locale() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
   setup.facts.locale_set = locale_set_of(locale);
   static std::array<std::string, 256> own;
-  for (int c = 0; c < 256; c++) own[c] = locale_bytes(locale, FONT_CHARS[c]);
+  for (int c = 0; c < 256; c++) own[c] = locale_bytes(locale, cp866::chars[c]);
   if (locale) freelocale(locale);
   setup.facts.locale_bytes = [](char32_t ch) {
     for (int c = 0; c < 256; c++)
-      if (FONT_CHARS[c] == ch) return own[c];
+      if (cp866::chars[c] == ch) return own[c];
     return std::string();
   };
   setup.facts.acsc = setup.seq.acsc;
@@ -220,14 +220,14 @@ bool answers_come_on_keyboard(bool keyboard_is_terminal) {
 ProbeAnswer probe() {
   const std::string home = move_to(0, 0), &ask = setup.seq.ask_cursor;
   replies.expect(1);
-  write_all(questions({UTF8(utf8_test_char)}, home, ask));
+  write_all(questions({utf8::encode(utf8_test_char)}, home, ask));
   std::vector<CursorReport> first = replies.collect(probe_patience);
   if (first.empty()) return {};
   std::vector<char32_t> candidates;
   if (first[0] == CursorReport{1, 2}) candidates = width_candidates();
   std::string letters;
   std::vector<std::string> texts;
-  for (char32_t c : candidates) texts.push_back(UTF8(c));
+  for (char32_t c : candidates) texts.push_back(utf8::encode(c));
   for (char l : line_drawing_letters()) {
     std::string t = line_drawing_bytes(setup.facts, l);
     if (t.empty()) continue;

@@ -1,13 +1,13 @@
 // What the terminal's answers tell, and their hand-over between threads.
 #include "terminal_probe.h"
 
-#include "FONT.h"
+#include "cp866.h"
 
 #include <algorithm>
 
 std::vector<char32_t> width_candidates() {
   std::vector<char32_t> chars;
-  for (char32_t c : FONT_CHARS)
+  for (char32_t c : cp866::chars)
     if (c >= 0x80 && std::find(chars.begin(), chars.end(), c) == chars.end()) chars.push_back(c);
   return chars;
 }

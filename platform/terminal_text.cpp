@@ -1,8 +1,8 @@
 // The choice of bytes for each character of the font on one terminal.
 #include "terminal_text.h"
 
-#include "FONT.h"
-#include "cellmap.h"
+#include "cp866.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <climits>
@@ -94,7 +94,7 @@ CellText text_of(char32_t c, const TerminalFacts &facts) {
               facts.probe.wide.end();
   if (takes_utf8(facts)) {
     if (!wide) {
-      std::string bytes = UTF8(c);
+      std::string bytes = utf8::encode(c);
       if (bytes != "?") return {bytes};
     }
   } else if (facts.locale_set != LocaleSet::utf8 && facts.locale_bytes) {
@@ -114,7 +114,7 @@ CellText text_of(char32_t c, const TerminalFacts &facts) {
 
 std::array<CellText, 256> texts_of_font(const TerminalFacts &facts) {
   std::array<CellText, 256> texts;
-  for (int code = 0; code < 256; code++) texts[code] = text_of(FONT_CHARS[code], facts);
+  for (int code = 0; code < 256; code++) texts[code] = text_of(cp866::chars[code], facts);
   return texts;
 }
 

@@ -4,8 +4,7 @@
 // frames on terminals of several sizes always end with the terminal showing the screen.
 #include "screen_writer.h"
 
-#include "FONT.h"
-#include "cellmap.h"
+#include "cp866.h"
 #include "fake_terminal.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +32,7 @@ WriterSequences xterm_like() {
 // The texts of the font in UTF-8, with the box pieces of the banner in the line-drawing set.
 std::array<CellText, 256> texts(bool line_drawing) {
   std::array<CellText, 256> t;
-  for (int c = 0; c < 256; c++) t[c] = {CODETEXT(uint8_t(c))};
+  for (int c = 0; c < 256; c++) t[c] = {cp866::text(uint8_t(c))};
   if (line_drawing) {
     t[0xCD] = {"q", true};
     t[0xBA] = {"x", true};

@@ -2,7 +2,7 @@
 // the test characters tell, and their hand-over from the keyboard's reader to the back end.
 #include "terminal_probe.h"
 
-#include "FONT.h"
+#include "cp866.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // read from real locales.
 #include "terminal_text.h"
 
-#include "FONT.h"
+#include "cp866.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +176,7 @@ TEST(Text_choice_of_font, gives_no_character_the_terminal_draws_wide) {
   TerminalFacts f = facts(Locale::utf8, Reply::utf8_wide, Drawing::none);
   auto texts = texts_of_font(f);
   for (int code = 0; code < 256; code++) {
-    bool wide = std::count(f.probe.wide.begin(), f.probe.wide.end(), FONT_CHARS[code]) > 0;
+    bool wide = std::count(f.probe.wide.begin(), f.probe.wide.end(), cp866::chars[code]) > 0;
     EXPECT_TRUE(!wide || texts[code].bytes.size() == 1) << std::hex << code;
   }
 }
