@@ -129,7 +129,15 @@ struct CHUNK {
   std::string BYTES;
 };
 
-// What FD gives until it has been quiet for QUIET_MS, for at most MAX_MS, or until it ends.
+// Answers the cursor questions in BYTES as a UTF-8 terminal that draws every character in one
+// column answers them: the back end asks each after one character in the top-left cell.
+void ANSWER(int FD, const std::string &BYTES) {
+  for (size_t AT = BYTES.find("\x1B[6n"); AT != std::string::npos; AT = BYTES.find("\x1B[6n", AT + 1))
+    if (write(FD, "\x1B[1;2R", 6) != 6) return;
+}
+
+// What FD gives until it has been quiet for QUIET_MS, for at most MAX_MS, or until it ends; the
+// cursor questions answered.
 std::vector<CHUNK> COLLECT(int FD, int QUIET_MS, int MAX_MS) {
   std::vector<CHUNK> OUT;
   int64_t LAST = NOW_NS(), END = LAST + int64_t(MAX_MS) * 1000000;
@@ -146,6 +154,7 @@ std::vector<CHUNK> COLLECT(int FD, int QUIET_MS, int MAX_MS) {
     if (N <= 0) return OUT;  // the other side has closed (EIO on a pseudo-terminal)
     LAST = NOW_NS();
     OUT.push_back({LAST, std::string(BUF, size_t(N))});
+    ANSWER(FD, OUT.back().BYTES);
   }
 }
 
@@ -291,19 +300,24 @@ void TERMINAL(const char *HEXORA) {
          STEP, QUANTILE(STEPS, 0), QUANTILE(STEPS, 1));
   printf("  full redraw after SIGSTOP and SIGCONT: %.0f bytes (median of %zu)\n", REDRAW,
          FULL.size());
-  printf("  ratio of a marquee step to a full redraw: %.4f (1 to %.0f)\n", STEP / REDRAW,
-         REDRAW / STEP);
+  printf("  ratio of a marquee step to a full redraw: %.4f (%.2f%%, 1 to %.0f)\n", STEP / REDRAW,
+         100 * STEP / REDRAW, REDRAW / STEP);
   printf("  on the closing screen, %.1f s of wall time, %zu bytes written:\n",
          double(T1 - T0) / 1e9, IDLE_BYTES);
   PRINT_CPU("hexora", C1 - C0, T1 - T0);
 }
 
-// The first read from FROM on that came after the store at STORED and ends with the character
-// of CODE, within half a second of it; SHOWN.size() when there is none (the store was
-// overwritten before a frame showed it).
+// The cell the child stores into, row 13, column 40, as the terminal is sent it.
+const std::string STORED_CELL = "\x1B[13;40H";
+
+// The first read from FROM on that came after the store at STORED and sends the character of
+// CODE into that cell, within half a second of it; SHOWN.size() when there is none (the store
+// was overwritten before a frame showed it).
+
 size_t SHOWING(const std::vector<CHUNK> &SHOWN, size_t FROM, int64_t STORED, int CODE) {
   for (size_t K = FROM; K < SHOWN.size() && SHOWN[K].AT < STORED + 500000000; K++)
-    if (SHOWN[K].AT >= STORED && uint8_t(SHOWN[K].BYTES.back()) == CODE) return K;
+    if (SHOWN[K].AT >= STORED && SHOWN[K].BYTES.find(STORED_CELL + char(CODE)) != std::string::npos)
+      return K;
   return SHOWN.size();
 }
 
