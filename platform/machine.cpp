@@ -17,11 +17,11 @@
 
 // The hooks that are the same in every back end with real devices. Weak, so that a back end
 // with its own clock or its own way out (the scripted PC of the tests) defines them instead.
-__attribute__((weak)) void BE_DELAY(uint16_t MS) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(MS));
+__attribute__((weak)) void BE_DELAY(uint16_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-__attribute__((weak)) void BE_QUIT(int STATUS) { _exit(STATUS); }
+__attribute__((weak)) void BE_QUIT(int status) { _exit(status); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
 std::atomic<uint8_t> PC_MODE{3};
@@ -31,82 +31,82 @@ std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
 std::string PC_DATADIR;
 
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
-static std::atomic<uint32_t> KB_EVENT{0};
-static std::atomic<bool> KB_ENDED{false};
-static std::string NOTES;
-static pthread_t PROGRAM;  // the thread that PC_RESET ran on, which runs the program
+static std::atomic<uint32_t> key_event{0};
+static std::atomic<bool> keys_ended{false};
+static std::string notes;
+static pthread_t program;  // the thread that PC_RESET ran on, which runs the program
 
 // Service calls the program has made so far, counted on the way into each service and on the
 // way out. A count that stands still while no key can come means the program is polling the
 // keyboard buffer for a key that will never arrive.
-static std::atomic<uint32_t> CALLS{0};
+static std::atomic<uint32_t> calls{0};
 
 namespace {
-struct SERVICE {
-  SERVICE() { CALLS.fetch_add(1, std::memory_order_relaxed); }
-  ~SERVICE() { CALLS.fetch_add(1, std::memory_order_relaxed); }
+struct Service {
+  Service() { calls.fetch_add(1, std::memory_order_relaxed); }
+  ~Service() { calls.fetch_add(1, std::memory_order_relaxed); }
 };
 }  // namespace
 
 // The one way out when no key can ever come.
-[[noreturn]] static void INPUT_ENDED() {
+[[noreturn]] static void input_ended() {
   PC_NOTE("hexora: keyboard input ended");
   PC_EXIT(4);
 }
 
-void PC_RESET(uint8_t MODE) {
-  for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
-  PC_MODE = MODE;
+void PC_RESET(uint8_t mode) {
+  for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
+  PC_MODE = mode;
   PC_KBHEAD = KB_START;
   PC_KBTAIL = KB_START;
-  KB_ENDED = false;
-  CALLS = 0;
-  NOTES.clear();
-  PROGRAM = pthread_self();
+  keys_ended = false;
+  calls = 0;
+  notes.clear();
+  program = pthread_self();
 }
 
 uint8_t PC_GETMODE() {
-  SERVICE S;
+  Service s;
   return PC_MODE.load();
 }
 
-void PC_SETMODE(uint8_t MODE) {
-  SERVICE S;
-  if (!BE_HASMODE(MODE)) return;
-  if (MODE == 6)
-    for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
-  PC_MODE = MODE;
-  BE_SETMODE(MODE);
+void PC_SETMODE(uint8_t mode) {
+  Service s;
+  if (!BE_HASMODE(mode)) return;
+  if (mode == 6)
+    for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
+  PC_MODE = mode;
+  BE_SETMODE(mode);
 }
 
-bool PC_KEYIN(uint16_t CODE) {
-  uint16_t T = PC_KBTAIL.load(std::memory_order_acquire);
+bool PC_KEYIN(uint16_t code) {
+  uint16_t t = PC_KBTAIL.load(std::memory_order_acquire);
   for (;;) {
-    uint16_t N = KB_NEXT(T);
-    if (N == PC_KBHEAD.load(std::memory_order_acquire)) return false;
-    PC_KBBUF[(T - KB_START) / 2].store(CODE, std::memory_order_relaxed);
+    uint16_t n = KB_NEXT(t);
+    if (n == PC_KBHEAD.load(std::memory_order_acquire)) return false;
+    PC_KBBUF[(t - KB_START) / 2].store(code, std::memory_order_relaxed);
     // The program may have stored into the tail meanwhile; then enter the key at its new tail.
-    if (PC_KBTAIL.compare_exchange_weak(T, N, std::memory_order_release,
+    if (PC_KBTAIL.compare_exchange_weak(t, n, std::memory_order_release,
                                         std::memory_order_acquire))
       break;
   }
-  KB_EVENT.fetch_add(1, std::memory_order_release);
-  KB_EVENT.notify_all();
+  key_event.fetch_add(1, std::memory_order_release);
+  key_event.notify_all();
   return true;
 }
 
 void PC_KEYEND() {
-  KB_ENDED = true;
-  KB_EVENT.fetch_add(1, std::memory_order_release);
-  KB_EVENT.notify_all();
+  keys_ended = true;
+  key_event.fetch_add(1, std::memory_order_release);
+  key_event.notify_all();
 }
 
-bool PC_KEYENDED() { return KB_ENDED; }
+bool PC_KEYENDED() { return keys_ended; }
 
-static std::chrono::steady_clock::duration CPUTIME(clockid_t C) {
-  timespec T{};
-  clock_gettime(C, &T);
-  return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
+static std::chrono::steady_clock::duration cputime(clockid_t c) {
+  timespec t{};
+  clock_gettime(c, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 // When the call count stands still for 200 ms with the buffer empty, and the program's thread
@@ -114,140 +114,140 @@ static std::chrono::steady_clock::duration CPUTIME(clockid_t C) {
 // scheduler), no key can ever end the loop.
 void PC_WATCH_ENDED() {
   using namespace std::chrono_literals;
-  using CLOCK = std::chrono::steady_clock;
-  clockid_t CPU;
-  bool MEASURED = pthread_getcpuclockid(PROGRAM, &CPU) == 0;
-  auto SPENT = [&] { return MEASURED ? CPUTIME(CPU) : CLOCK::duration::zero(); };
-  uint32_t SEEN = CALLS.load(std::memory_order_relaxed);
-  CLOCK::time_point SINCE = CLOCK::now();
-  CLOCK::duration SPENT_BEFORE = SPENT();
+  using Clock = std::chrono::steady_clock;
+  clockid_t cpu;
+  bool measured = pthread_getcpuclockid(program, &cpu) == 0;
+  auto spent = [&] { return measured ? cputime(cpu) : Clock::duration::zero(); };
+  uint32_t seen = calls.load(std::memory_order_relaxed);
+  Clock::time_point since = Clock::now();
+  Clock::duration spent_before = spent();
   for (;;) {
     std::this_thread::sleep_for(20ms);
-    uint32_t NOW = CALLS.load(std::memory_order_relaxed);
-    if (NOW != SEEN || PC_GETHEAD() != PC_GETTAIL()) {
-      SEEN = NOW;
-      SINCE = CLOCK::now();
-      SPENT_BEFORE = SPENT();
+    uint32_t now = calls.load(std::memory_order_relaxed);
+    if (now != seen || PC_GETHEAD() != PC_GETTAIL()) {
+      seen = now;
+      since = Clock::now();
+      spent_before = spent();
       continue;
     }
-    if (CLOCK::now() - SINCE >= 200ms && (!MEASURED || SPENT() - SPENT_BEFORE >= 100ms)) INPUT_ENDED();
+    if (Clock::now() - since >= 200ms && (!measured || spent() - spent_before >= 100ms)) input_ended();
   }
 }
 
 int PC_KBHIT() {
-  SERVICE S;
+  Service s;
   return PC_KBHEAD.load(std::memory_order_relaxed) != PC_KBTAIL.load(std::memory_order_acquire);
 }
 
 uint16_t PC_GETKEY() {
-  SERVICE S;
+  Service s;
   for (;;) {
-    uint32_t E = KB_EVENT.load(std::memory_order_acquire);
-    uint16_t H = PC_KBHEAD.load(std::memory_order_relaxed);
-    if (H != PC_KBTAIL.load(std::memory_order_acquire)) {
-      uint16_t CODE = PC_KBBUF[(H - KB_START) / 2].load(std::memory_order_relaxed);
-      PC_KBHEAD.store(KB_NEXT(H), std::memory_order_release);
-      return CODE;
+    uint32_t e = key_event.load(std::memory_order_acquire);
+    uint16_t h = PC_KBHEAD.load(std::memory_order_relaxed);
+    if (h != PC_KBTAIL.load(std::memory_order_acquire)) {
+      uint16_t code = PC_KBBUF[(h - KB_START) / 2].load(std::memory_order_relaxed);
+      PC_KBHEAD.store(KB_NEXT(h), std::memory_order_release);
+      return code;
     }
-    if (KB_ENDED) INPUT_ENDED();
+    if (keys_ended) input_ended();
     BE_KEYWAIT();
-    KB_EVENT.wait(E, std::memory_order_acquire);
+    key_event.wait(e, std::memory_order_acquire);
   }
 }
 
-void PC_DELAY(uint16_t MS) {
-  SERVICE S;
-  BE_DELAY(MS);
+void PC_DELAY(uint16_t ms) {
+  Service s;
+  BE_DELAY(ms);
 }
 
-void PC_PRINTF(const char *FMT, ...) {
-  SERVICE S;
-  char SMALL[256];
-  va_list AP;
-  va_start(AP, FMT);
-  int N = vsnprintf(SMALL, sizeof SMALL, FMT, AP);
-  va_end(AP);
-  if (N < 0) return;
-  if (size_t(N) < sizeof SMALL) {
-    BE_CONSOLE(SMALL, size_t(N));
+void PC_PRINTF(const char *fmt, ...) {
+  Service s;
+  char small[256];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(small, sizeof small, fmt, ap);
+  va_end(ap);
+  if (n < 0) return;
+  if (size_t(n) < sizeof small) {
+    BE_CONSOLE(small, size_t(n));
     return;
   }
-  std::vector<char> BIG(size_t(N) + 1);
-  va_start(AP, FMT);
-  vsnprintf(BIG.data(), BIG.size(), FMT, AP);
-  va_end(AP);
-  BE_CONSOLE(BIG.data(), size_t(N));
+  std::vector<char> big(size_t(n) + 1);
+  va_start(ap, fmt);
+  vsnprintf(big.data(), big.size(), fmt, ap);
+  va_end(ap);
+  BE_CONSOLE(big.data(), size_t(n));
 }
 
-void PC_NOTE(const std::string &LINE) { NOTES += LINE + "\n"; }
+void PC_NOTE(const std::string &line) { notes += line + "\n"; }
 
 void PC_RESTORE() {
   fflush(stdout);
   BE_RESTORE();
-  if (!NOTES.empty()) {
-    fputs(NOTES.c_str(), stderr);
-    NOTES.clear();
+  if (!notes.empty()) {
+    fputs(notes.c_str(), stderr);
+    notes.clear();
   }
 }
 
-void PC_EXIT(int STATUS) {
+void PC_EXIT(int status) {
   PC_RESTORE();
-  BE_QUIT(STATUS & 0xFF);
+  BE_QUIT(status & 0xFF);
 }
 
 // The data file.
 
 struct PC_FILE {
-  FILE *FP;
-  bool END;
-  bool ERR;
+  FILE *fp;
+  bool end;
+  bool err;
 };
 
-static std::string CURRENTDIR() {
-  char BUF[4096];
-  return getcwd(BUF, sizeof BUF) ? BUF : ".";
+static std::string currentdir() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? buf : ".";
 }
 
-PC_FILE *PC_FOPEN(const char *NAME) {
-  SERVICE S;
-  std::vector<std::string> TRIED = data_finder::folders(PC_DATADIR);
-  std::string WHY;
-  for (const std::string &FOLDER : TRIED) {
-    std::string PATH = data_finder::find_in(FOLDER, NAME);
-    if (PATH.empty()) continue;
-    if (FILE *FP = fopen(PATH.c_str(), "rb")) return new PC_FILE{FP, false, false};
-    WHY = std::string(" (") + strerror(errno) + ")";
+PC_FILE *PC_FOPEN(const char *name) {
+  Service s;
+  std::vector<std::string> tried = data_finder::folders(PC_DATADIR);
+  std::string why;
+  for (const std::string &folder : tried) {
+    std::string path = data_finder::find_in(folder, name);
+    if (path.empty()) continue;
+    if (FILE *fp = fopen(path.c_str(), "rb")) return new PC_FILE{fp, false, false};
+    why = std::string(" (") + strerror(errno) + ")";
   }
-  std::string LINE = std::string("hexora: cannot open ") + NAME + WHY + "; looked in " + CURRENTDIR();
-  if (TRIED.size() > 1) LINE += " and " + PC_DATADIR;
-  LINE += ", in any letter case";
-  PC_NOTE(LINE);
+  std::string line = std::string("hexora: cannot open ") + name + why + "; looked in " + currentdir();
+  if (tried.size() > 1) line += " and " + PC_DATADIR;
+  line += ", in any letter case";
+  PC_NOTE(line);
   return nullptr;
 }
 
-int PC_FGETC(PC_FILE *F) {
-  while (!F->END && !F->ERR) {
-    int C = getc(F->FP);
-    if (C == EOF) {
-      (ferror(F->FP) ? F->ERR : F->END) = true;
+int PC_FGETC(PC_FILE *f) {
+  while (!f->end && !f->err) {
+    int c = getc(f->fp);
+    if (c == EOF) {
+      (ferror(f->fp) ? f->err : f->end) = true;
       break;
     }
-    if (C == 0x0D) continue;
-    if (C == 0x1A) {
-      F->END = true;
+    if (c == 0x0D) continue;
+    if (c == 0x1A) {
+      f->end = true;
       break;
     }
-    return C;
+    return c;
   }
   return PC_EOF;
 }
 
-int PC_FEOF(PC_FILE *F) { return F->END; }
-int PC_FERROR(PC_FILE *F) { return F->ERR; }
+int PC_FEOF(PC_FILE *f) { return f->end; }
+int PC_FERROR(PC_FILE *f) { return f->err; }
 
-int PC_FCLOSE(PC_FILE *F) {
-  SERVICE S;
-  int R = fclose(F->FP);
-  delete F;
-  return R;
+int PC_FCLOSE(PC_FILE *f) {
+  Service s;
+  int r = fclose(f->fp);
+  delete f;
+  return r;
 }

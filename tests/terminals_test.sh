@@ -102,8 +102,8 @@ x_server() {
   export DISPLAY=:$DISPLAY_NUMBER
 }
 
-# An xterm of 80x25 with the case's environment and options, running run.sh; focused, so that
-# the keys typed go to it.
+# An xterm of 80x25 with the case's environment and options, running run.sh. It takes keys
+# sent to its window, so no focus is needed.
 xterm_run() {  # ENV... -- OPTIONS...
   local ENVS=()
   while [ "$1" != -- ]; do
@@ -111,15 +111,15 @@ xterm_run() {  # ENV... -- OPTIONS...
     shift
   done
   shift
-  env "${ENVS[@]}" xterm -geometry 80x25+0+0 "$@" -e bash "$DIR/run.sh" 2>/dev/null &
+  env "${ENVS[@]}" xterm -geometry 80x25+0+0 -xrm '*allowSendEvents: true' "$@" \
+    -e bash "$DIR/run.sh" 2>/dev/null &
   XPID=$!
   XPIDS+=($XPID)
   wait_for "the xterm window" has_window
-  xdotool windowfocus --sync "$(xterm_window)" 2>/dev/null
 }
 xterm_window() { xdotool search --pid "$XPID" 2>/dev/null | tail -1; }
 has_window() { [ -n "$(xterm_window)" ]; }
-x_key() { xdotool key x 2>/dev/null; }
+x_key() { xdotool key --window "$(xterm_window)" x 2>/dev/null; }
 
 # The six keys of the casting, once the prompt is in the typescript.
 x_cast() {
