@@ -57,8 +57,7 @@ struct Setup {
   Sequences seq;
   char leave_bytes[256];        // seq.leave in fixed storage, for a signal handler to write
   size_t leave_length = 0;
-  TerminalFacts facts;   // the locale's part; the terminal's answers come at the first show
-  bool can_ask = false;  // the terminal's answers come in on the keyboard
+  bool can_ask = false;         // the terminal's answers come in on the keyboard
 } setup;
 
 // The terminal's answers, from the keyboard's reader to the probe.
@@ -83,7 +82,8 @@ struct Display {
   int height = rows, width = cols;
   uint8_t seen[rows][cols][8];         // the cell bytes at the last scan
   uint8_t codes[rows][cols];           // the code those bytes show
-  bool probed = false;                 // the terminal has been asked what it takes
+  TerminalFacts facts;                 // the locale's part from the start, the terminal's
+  bool probed = false;                 // at the first show, when it is asked what it takes
   std::optional<ScreenWriter> writer;  // knows what the terminal shows
 } display;
 
@@ -195,18 +195,18 @@ void measure() {
 // What the locale tells: its kind of set, and its own bytes for the font's characters.
 void read_locale() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
-  setup.facts.locale_set = locale_set_of(locale);
+  display.facts.locale_set = locale_set_of(locale);
   static std::array<std::string, 256> own;
   for (int c = 0; c < 256; c++) own[c] = locale_bytes(locale, cp866::chars[c]);
   if (locale) freelocale(locale);
-  setup.facts.locale_bytes = [](char32_t ch) {
+  display.facts.locale_bytes = [](char32_t ch) {
     for (int c = 0; c < 256; c++)
       if (cp866::chars[c] == ch) return own[c];
     return std::string();
   };
-  setup.facts.acsc = setup.seq.acsc;
-  setup.facts.smacs = setup.seq.smacs;
-  setup.facts.rmacs = setup.seq.rmacs;
+  display.facts.acsc = setup.seq.acsc;
+  display.facts.smacs = setup.seq.smacs;
+  display.facts.rmacs = setup.seq.rmacs;
 }
 
 // The terminal's answers reach the keyboard's reader when standard input is that terminal, the
@@ -229,7 +229,7 @@ ProbeAnswer probe() {
   std::vector<std::string> texts;
   for (char32_t c : candidates) texts.push_back(utf8::encode(c));
   for (char l : line_drawing_letters()) {
-    std::string t = line_drawing_bytes(setup.facts, l);
+    std::string t = line_drawing_bytes(display.facts, l);
     if (t.empty()) continue;
     letters += l;
     texts.push_back(t);
@@ -274,12 +274,12 @@ void show() {
   out += setup.seq.hide;
   if (!display.probed) {
     display.probed = true;
-    if (setup.can_ask && worth_probing(setup.facts.locale_set)) {
+    if (setup.can_ask && worth_probing(display.facts.locale_set)) {
       write_all(out + setup.seq.clear);
       out.clear();
-      setup.facts.probe = probe();
+      display.facts.probe = probe();
     }
-    display.writer.emplace(setup.seq.writer, texts_of_font(setup.facts));
+    display.writer.emplace(setup.seq.writer, texts_of_font(display.facts));
   }
   display.writer->resize(display.height, display.width);
   cleared(out);
