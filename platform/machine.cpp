@@ -17,10 +17,13 @@
 
 // The hooks that are the same in every back end with real devices. Weak, so that a back end
 // with its own clock or its own way out (the scripted PC of the tests) defines them instead.
+
+// The pause: returns after about ms milliseconds. On the program's thread.
 __attribute__((weak)) void BE_DELAY(uint16_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The end of the process with the status (0 to 255), after PC_RESTORE; it never returns.
 __attribute__((weak)) void BE_QUIT(int status) { _exit(status); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
