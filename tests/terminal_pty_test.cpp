@@ -48,7 +48,7 @@ public:
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     std::error_code e;
     std::filesystem::remove_all(dir_, e);
   }
@@ -92,9 +92,18 @@ public:
       type("x");
     }
   }
-  // The title has come to rest in the middle of row 21.
-  bool title_at_rest() { return term_.text(20, 32, 17) == want_title_; }
-  void expect_title(const std::string &t) { want_title_ = t; }
+  // The title has come to rest in the middle of row 21, as TEXT.
+  bool title_at_rest(const std::string &text = title) { return term_.text(20, 32, 17) == text; }
+  // The casting, then the title's steps until it rests, within 10 s.
+  bool cast_until_title(const std::string &text = title) {
+    cast();
+    return until([&] { return title_at_rest(text); }, 10s);
+  }
+  // The closing key; the exit status.
+  int close() {
+    type("x");
+    return ended();
+  }
   bool running() {
     if (status_ >= 0) return false;
     int s;
@@ -116,7 +125,7 @@ private:
   pid_t pid_ = -1;
   int fd_ = -1;
   int status_ = -1;
-  std::string sent_, want_title_ = title;
+  std::string sent_;
 };
 
 int c1_bytes(const std::string &s) {
@@ -134,43 +143,36 @@ void expect_one_column_each(FakeTerminal &t) {
 
 TEST(Consultation_on_a_pty, a_utf8_terminal_gets_the_font_in_utf8) {
   Consultation c({}, "xterm-256color", "C.UTF-8");
-  c.cast();
-  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
   FakeTerminal &t = c.terminal();
   EXPECT_GT(t.cursor_questions(), 1) << "the widths are asked for too";
   EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "╔═╗");
   EXPECT_EQ(t.text(24, 0, 2) + t.text(24, 79, 1), "╚═╝");
   expect_one_column_each(t);
-  c.type("x");
-  EXPECT_EQ(c.ended(), 0);
+  EXPECT_EQ(c.close(), 0);
   EXPECT_FALSE(t.on_alternate_screen());
   EXPECT_TRUE(t.cursor_shown());
 }
 
 TEST(Consultation_on_a_pty, a_utf8_terminal_in_the_c_locale_is_found_out_and_gets_utf8) {
   Consultation c({}, "xterm-256color", "C");
-  c.cast();
-  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
   EXPECT_EQ(c.terminal().text(22, 0, 2), "╔═");
-  c.type("x");
-  EXPECT_EQ(c.ended(), 0);
+  EXPECT_EQ(c.close(), 0);
 }
 
 TEST(Consultation_on_a_pty, an_ambiguous_wide_terminal_gets_one_column_stand_ins) {
   FakeTerminal::Options o;
   o.wide_ambiguous = true;
   Consultation c(o, "xterm-256color", "C.UTF-8");
-  c.expect_title("* KH??A ?EPEMEH *");
-  c.cast();
-  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  ASSERT_TRUE(c.cast_until_title("* KH??A ?EPEMEH *")) << c.terminal().text(20, 0, 80);
   FakeTerminal &t = c.terminal();
   EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "+=+");
   EXPECT_EQ(t.text(23, 0, 1), "|");
   EXPECT_EQ(t.text(24, 79, 1), "+");
   EXPECT_EQ(t.text(23, 2, 6), "HEXORA") << "the banner's text stays in its columns";
   expect_one_column_each(t);
-  c.type("x");
-  EXPECT_EQ(c.ended(), 0);
+  EXPECT_EQ(c.close(), 0);
 }
 
 TEST(Consultation_on_a_pty, an_8bit_terminal_in_the_c_locale_is_sent_no_control_byte) {
@@ -178,16 +180,13 @@ TEST(Consultation_on_a_pty, an_8bit_terminal_in_the_c_locale_is_sent_no_control_
   o.utf8 = false;
   o.c1_controls = true;
   Consultation c(o, "xterm-256color", "C");
-  c.expect_title("` KH??A ?EPEMEH `");
-  c.cast();
-  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  ASSERT_TRUE(c.cast_until_title("` KH??A ?EPEMEH `")) << c.terminal().text(20, 0, 80);
   c.pump(500ms);
   EXPECT_TRUE(c.running()) << "the screen stays until the closing key";
   EXPECT_EQ(c1_bytes(c.sent()), 0);
   EXPECT_EQ(c.terminal().cell(22, 1), "acs:q");
   expect_one_column_each(c.terminal());
-  c.type("x");
-  EXPECT_EQ(c.ended(), 0);
+  EXPECT_EQ(c.close(), 0);
   EXPECT_EQ(c1_bytes(c.sent()), 0) << "nor on the way out";
 }
 
@@ -201,8 +200,7 @@ TEST(Consultation_on_a_pty, answers_that_nobody_asked_for_are_not_keys) {
   ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s))
       << "the title stopped at " << c.terminal().text(20, 0, 80);
   EXPECT_TRUE(c.running());
-  c.type("x");
-  EXPECT_EQ(c.ended(), 0);
+  EXPECT_EQ(c.close(), 0);
 }
 
 TEST(Consultation_on_a_pty, a_vt100_without_alternate_screen_gets_line_drawing_and_is_left_blank) {
@@ -210,9 +208,7 @@ TEST(Consultation_on_a_pty, a_vt100_without_alternate_screen_gets_line_drawing_a
   o.utf8 = false;
   o.alternate_screen = false;
   Consultation c(o, "vt100", "C");
-  c.expect_title("` KH??A ?EPEMEH `");
-  c.cast();
-  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  ASSERT_TRUE(c.cast_until_title("` KH??A ?EPEMEH `")) << c.terminal().text(20, 0, 80);
   c.pump(300ms);
   FakeTerminal &t = c.terminal();
   EXPECT_EQ(t.cell(22, 0), "acs:l");
@@ -220,8 +216,7 @@ TEST(Consultation_on_a_pty, a_vt100_without_alternate_screen_gets_line_drawing_a
   EXPECT_EQ(t.cell(24, 0), "acs:m");
   EXPECT_EQ(t.cursor_row(), 21) << "the cursor, which vt100 cannot hide, waits on row 22";
   EXPECT_EQ(t.cursor_col(), 0);
-  c.type("x");
-  EXPECT_EQ(c.ended(), 0);
+  EXPECT_EQ(c.close(), 0);
   EXPECT_TRUE(t.blank()) << "nothing of the screen is left over the shell's";
 }
 
@@ -231,12 +226,9 @@ TEST(Consultation_on_a_pty, a_terminal_that_never_answers_counts_as_8bit_in_the_
   o.answers = false;
   o.c1_controls = true;
   Consultation c(o, "xterm-256color", "C");
-  c.expect_title("` KH??A ?EPEMEH `");
-  c.cast();
-  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  ASSERT_TRUE(c.cast_until_title("` KH??A ?EPEMEH `")) << c.terminal().text(20, 0, 80);
   EXPECT_EQ(c1_bytes(c.sent()), 0);
-  c.type("x");
-  EXPECT_EQ(c.ended(), 0);
+  EXPECT_EQ(c.close(), 0);
 }
 
 }  // namespace

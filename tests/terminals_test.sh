@@ -121,12 +121,13 @@ xterm_window() { xdotool search --pid "$XPID" 2>/dev/null | tail -1; }
 has_window() { [ -n "$(xterm_window)" ]; }
 x_key() { xdotool key --window "$(xterm_window)" x 2>/dev/null; }
 
-# The six keys of the casting, once the prompt is in the typescript.
-x_cast() {
+# The six keys of the casting, each typed by the command given, once the prompt is in the
+# typescript.
+cast() {  # COMMAND...
   wait_for "the prompt" grep -qs "Please press" "$DIR/typescript"
   sleep 0.3
   for _ in 1 2 3 4 5 6; do
-    x_key
+    "$@"
     sleep 0.2
   done
 }
@@ -146,7 +147,7 @@ case_xterm_c_locale() {
   prepare xterm_c
   x_server || return 2
   xterm_run LC_ALL=C LANG= --
-  x_cast
+  cast x_key
   wait_for "the title" grep -q "KH??A" "$DIR/typescript"
   x_screen_stays_then_closes
   expect "bytes from 80h to 9Fh sent" "$(c1_count "$DIR/typescript")" 0
@@ -161,7 +162,7 @@ case_xterm_koi8r() {
   x_server || return 2
   have luit || return 2
   xterm_run LC_ALL=ru_RU.KOI8-R -- -en koi8-r
-  x_cast
+  cast x_key
   wait_for "the title" holds "$DIR/typescript" eb ee e9 e7 e1
   x_screen_stays_then_closes
   for B in 8c 94 81; do holds "$DIR/typescript" "$B" || fail "byte $B never sent"; done
@@ -174,7 +175,7 @@ case_xterm_cjk_width() {
   locale_made ja_JP.UTF-8 || return 2
   x_server || return 2
   xterm_run LC_ALL=ja_JP.UTF-8 -- -u8 -cjk_width
-  x_cast
+  cast x_key
   wait_for "the title" grep -q "KH??A" "$DIR/typescript"
   x_screen_stays_then_closes
   # What follows the last cursor question (ESC [ 6 n).
@@ -194,12 +195,7 @@ case_screen_in_tmux() {
   : >"$WORK/screenrc"
   T new-session -d -s screen -x 80 -y 25 \
     "SCREENDIR=$SCREENDIR LC_ALL=C.UTF-8 screen -c $WORK/screenrc bash $DIR/run.sh"
-  wait_for "the prompt" grep -qs "Please press" "$DIR/typescript"
-  sleep 0.3
-  for _ in 1 2 3 4 5 6; do
-    T send-keys -t screen x
-    sleep 0.2
-  done
+  cast T send-keys -t screen x
   wait_for "the banner" bash -c "tmux -L $SOCKET capture-pane -p -t screen | grep -q '╔═'"
   T send-keys -t screen x
   wait_for "the end of the run" exists status
@@ -217,12 +213,7 @@ case_vt100_in_tmux() {
   have tmux || return 2
   locale_made en_US.ISO-8859-1 || return 2
   T new-session -d -s vt100 -x 80 -y 25 "LC_ALL=en_US.ISO-8859-1 TERM=vt100 bash $DIR/run.sh"
-  wait_for "the prompt" grep -qs "Please press" "$DIR/typescript"
-  sleep 0.3
-  for _ in 1 2 3 4 5 6; do
-    T send-keys -t vt100 x
-    sleep 0.2
-  done
+  cast T send-keys -t vt100 x
   local ROW23='lqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqwqqqqqqqqqqqqqqqqqqqqqqqqk'
   wait_for "the frame in the line-drawing set" \
     bash -c "tmux -L $SOCKET capture-pane -p -t vt100 | sed -n 23p | grep -qx '$ROW23'"
