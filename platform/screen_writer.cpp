@@ -83,7 +83,7 @@ void ScreenWriter::put_cell(Plan &p, int r, int c, int code) const {
 
 ScreenWriter::Plan ScreenWriter::plan_row(int r, const Row &want, Shift shift, int low,
                                           int high) const {
-  int cols = std::min(width_, screen_cols);
+  int cols = std::min(width_, cga::cols);
   Plan p{"", cursor_, {}};
   std::copy(std::begin(shown_[r]), std::end(shown_[r]), p.shown.begin());
   // What the terminal brings in at the right end when it deletes a character.
@@ -114,7 +114,7 @@ ScreenWriter::Plan ScreenWriter::plan_row(int r, const Row &want, Shift shift, i
     break;
   }
   // Each cell that still differs, and the one to its right.
-  std::array<bool, screen_cols> send{};
+  std::array<bool, cga::cols> send{};
   for (int c = 0; c < cols; c++)
     if (p.shown[c] != want[c]) {
       send[c] = true;
@@ -126,7 +126,7 @@ ScreenWriter::Plan ScreenWriter::plan_row(int r, const Row &want, Shift shift, i
 }
 
 std::string ScreenWriter::frame(const ScreenCodes &codes) {
-  int rows = std::min(height_, screen_rows), cols = std::min(width_, screen_cols);
+  int rows = std::min(height_, cga::rows), cols = std::min(width_, cga::cols);
   bool can_delete = !seqs_.delete_char.empty(), can_insert = !seqs_.insert_char.empty();
   std::string out;
   for (int r = 0; r < rows; r++) {
@@ -147,7 +147,7 @@ std::string ScreenWriter::frame(const ScreenCodes &codes) {
     };
     if (can_delete) consider(Shift::delete_at_low);
     // A lone insert pushes the row's last cell on: only where no column follows it.
-    if (can_insert && width_ <= screen_cols) consider(Shift::insert_at_low);
+    if (can_insert && width_ <= cga::cols) consider(Shift::insert_at_low);
     if (can_delete && can_insert && high > low) {
       consider(Shift::move_left);
       consider(Shift::move_right);

@@ -6,6 +6,7 @@
 // where the cursor cannot be hidden it is parked on row 22, which the screen leaves blank.
 #pragma once
 
+#include "cga.h"
 #include "terminal_text.h"
 
 #include <array>
@@ -13,8 +14,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-constexpr int screen_rows = 25, screen_cols = 80;
 
 // The terminal's sequences, from terminfo; "" for one it lacks.
 struct WriterSequences {
@@ -27,7 +26,7 @@ struct WriterSequences {
   bool park_cursor = false;     // the cursor cannot be hidden
 };
 
-using ScreenCodes = uint8_t[screen_rows][screen_cols];
+using ScreenCodes = uint8_t[cga::rows][cga::cols];
 
 class ScreenWriter {
 public:
@@ -50,7 +49,7 @@ private:
     int row = -1, col = -1;  // -1: not known
     bool line_drawing = false;
   };
-  using Row = std::array<int, screen_cols>;
+  using Row = std::array<int, cga::cols>;
   struct Plan {
     std::string bytes;
     Cursor cursor;
@@ -65,8 +64,8 @@ private:
 
   WriterSequences seqs_;
   std::array<CellText, 256> texts_;
-  int height_ = screen_rows, width_ = screen_cols;
+  int height_ = cga::rows, width_ = cga::cols;
   int beyond_ = -1;  // what the terminal shows right of column 80, when it is wider
-  int shown_[screen_rows][screen_cols];
+  int shown_[cga::rows][cga::cols];
   Cursor cursor_;
 };

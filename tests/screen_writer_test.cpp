@@ -58,11 +58,11 @@ std::string expected_cell(const std::array<CellText, 256> &t, int code) {
 
 void expect_shows(const FakeTerminal &term, int height, int width, const ScreenCodes &codes,
                   const std::array<CellText, 256> &t) {
-  for (int r = 0; r < std::min(height, screen_rows); r++)
-    for (int c = 0; c < std::min(width, screen_cols); c++)
+  for (int r = 0; r < std::min(height, cga::rows); r++)
+    for (int c = 0; c < std::min(width, cga::cols); c++)
       ASSERT_EQ(term.cell(r, c), expected_cell(t, codes[r][c])) << "row " << r << " col " << c;
   for (int r = 0; r < height; r++)
-    for (int c = screen_cols; c < width; c++)
+    for (int c = cga::cols; c < width; c++)
       ASSERT_EQ(term.cell(r, c), " ") << "nothing right of column 80, row " << r;
   EXPECT_EQ(term.scrolls(), 0);
 }
@@ -73,8 +73,8 @@ struct Screen {
   void write(int r, int c, const std::string &cp866) {
     for (char b : cp866) {
       codes[r][c] = uint8_t(b);
-      if (++c == screen_cols) c = 0, r++;
-      if (r == screen_rows) return;
+      if (++c == cga::cols) c = 0, r++;
+      if (r == cga::rows) return;
     }
   }
 };
@@ -167,17 +167,17 @@ TEST(Screen_writer, every_frame_leaves_the_terminal_showing_the_screen) {
       w.cleared(true);
       Screen s;
       for (int step = 0; step < 300; step++) {
-        int r = int(rng() % screen_rows), c = int(rng() % screen_cols);
+        int r = int(rng() % cga::rows), c = int(rng() % cga::cols);
         switch (rng() % 3) {
         case 0: s.codes[r][c] = uint8_t(rng() % 256); break;
         case 1: {  // a segment one column left
           int len = int(rng() % 30) + 2;
-          for (int k = c; k + 1 < std::min(c + len, screen_cols); k++) s.codes[r][k] = s.codes[r][k + 1];
+          for (int k = c; k + 1 < std::min(c + len, cga::cols); k++) s.codes[r][k] = s.codes[r][k + 1];
           break;
         }
         case 2: {  // one column right
           int len = int(rng() % 30) + 2;
-          for (int k = std::min(c + len, screen_cols - 1); k > c; k--) s.codes[r][k] = s.codes[r][k - 1];
+          for (int k = std::min(c + len, cga::cols - 1); k > c; k--) s.codes[r][k] = s.codes[r][k - 1];
           s.codes[r][c] = uint8_t(rng() % 256);
           break;
         }

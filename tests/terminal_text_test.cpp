@@ -188,20 +188,22 @@ protected:
   static void SetUpTestSuite() {
     folder_ = std::filesystem::temp_directory_path() / ("hexora-locales-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder_);
-    for (const char *l : {"ru_RU:KOI8-R", "en_US:ISO-8859-1", "ja_JP:EUC-JP"}) {
-      std::string name(l), lang = name.substr(0, name.find(':')), set = name.substr(name.find(':') + 1);
-      std::string cmd = "localedef -i " + lang + " -f " + set + " " + (folder_ / (lang + "." + set)).string() +
-                        " >/dev/null 2>&1";
-      [[maybe_unused]] int status = system(cmd.c_str());
-    }
     setenv("LOCPATH", folder_.c_str(), 1);
   }
   static void TearDownTestSuite() {
     unsetenv("LOCPATH");
     std::filesystem::remove_all(folder_);
   }
-  locale_t open(const char *name) {
-    locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(0));
+  // The locale NAME; one of language_TERRITORY.SET is made first (glibc remembers a name it
+  // did not find, so it is not tried before).
+  locale_t open(const std::string &name) {
+    size_t dot = name.find('.'), bar = name.find('_');
+    if (dot != std::string::npos && bar != std::string::npos) {
+      std::string make = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) +
+                         " " + (folder_ / name).string() + " >/dev/null 2>&1";
+      [[maybe_unused]] int status = system(make.c_str());  // without it, the test is skipped
+    }
+    locale_t l = newlocale(LC_CTYPE_MASK, name.c_str(), locale_t(0));
     if (l) opened_.push_back(l);
     return l;
   }
@@ -255,3 +257,7 @@ TEST_F(Real_locale, euc_jp_refuses_what_it_prints_two_columns_wide) {
 }
 
 }  // namespace
+
+// glibc keeps the search list that newlocale splits from LOCPATH, once, and never frees it:
+// LeakSanitizer is told so (the hook is only called in a build with it).
+extern "C" const char *__lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
