@@ -1,6 +1,8 @@
 // The terminal back end of `hexora`: the keyboard is standard input, the monitor is the
 // controlling terminal, driven through terminfo. A display thread shows video memory while
 // mode 6 is in force and handles the signals; one restore routine puts the terminal back.
+// The prompt needs none of the screen: the terminal's description, the characters of the codes
+// and the display thread are made when mode 6 is first asked for.
 #include "cellmap.h"
 #include "cga.h"
 #include "cp866.h"
@@ -49,7 +51,8 @@ struct Sequences {
   WriterSequences writer;
 };
 
-// Set once by BE_START before the threads start; only read afterwards, from anywhere.
+// Set once on the program's thread before the threads that read them start (the wake pipe in
+// BE_START, with the keyboard mode, the rest by prepare()); only read afterwards, from anywhere.
 struct Setup {
   int term_fd = -1;             // the controlling terminal: the display
   bool can_show = false;        // terminfo can address its cursor
@@ -57,6 +60,7 @@ struct Setup {
   Sequences seq;
   char leave_bytes[256];        // seq.leave in fixed storage, for a signal handler to write
   size_t leave_length = 0;
+  bool keyboard_mode = false;   // standard input is a terminal, in keyboard mode
   bool can_ask = false;         // the terminal's answers come in on the keyboard
 } setup;
 
@@ -71,14 +75,15 @@ struct Shared {
   // While no keystroke comes after it, video memory cannot change.
   std::atomic<uint64_t> keyread_mark{0};
   std::atomic<uint32_t> keystrokes{0};
+  std::atomic<bool> display_started{false};  // from now on the display thread reads the pipe
+  std::atomic<bool> finished{false};         // restored for the exit: nothing more is shown
 } shared;
 
 // Under lock: frames, mode changes, suspension and the restore take turns; after the restore,
 // no frame goes out. Recursive, for an exit that begins inside it.
 struct Display {
   std::recursive_mutex lock;
-  bool showing = false;   // mode 6 is shown
-  bool finished = false;  // restored for the exit: nothing more is shown
+  bool showing = false;  // mode 6 is shown
   int height = rows, width = cols;
   uint8_t seen[rows][cols][8];         // the cell bytes at the last scan
   uint8_t codes[rows][cols];           // the code those bytes show
@@ -211,9 +216,7 @@ void read_locale() {
 
 // The terminal's answers reach the keyboard's reader when standard input is that terminal, the
 // controlling one (tcgetsid fails on any other).
-bool answers_come_on_keyboard(bool keyboard_is_terminal) {
-  return keyboard_is_terminal && tcgetsid(key_fd) != -1;
-}
+bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd) != -1; }
 
 // Asks the terminal, on the cleared screen, whether it reads UTF-8 and, if so, which of the
 // font's characters it draws wider than one cell.
@@ -291,7 +294,7 @@ void show() {
 // Back from a suspension: the keyboard mode again (the shell may have changed the modes
 // meanwhile), and the screen whole if it was shown.
 void resume() {
-  if (display.finished) return;
+  if (shared.finished) return;
   tty::resume();
   if (display.showing) show();
 }
@@ -299,12 +302,30 @@ void resume() {
 // Suspension, resumption and a new size: the display thread's work too.
 constexpr int noted_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-// Hands the signal to the display thread. Should the pipe fail, a signal that ends the program
-// still ends it restored, from here.
+void forward(int sig);
+
+// A signal that came before the display thread started: nothing is shown yet, so only the
+// keyboard's modes are at stake, and the work is done here, with async-signal-safe calls.
+void before_display(int sig) {
+  if (sig == SIGWINCH) return;
+  if (sig != SIGCONT) {
+    restore();
+    tty::raise_default(sig);  // ends the run, or stops it until fg
+    if (sig != SIGTSTP) _exit(128 + sig);
+    tty::catch_signal(SIGTSTP, forward, SA_RESTART);
+  }
+  if (!shared.finished) tty::resume();
+}
+
+// Hands the signal to the display thread. Before it runs, or should the pipe fail for a signal
+// that ends the program, the signal is handled here.
 void forward(int sig) {
   int e = errno;
   char b = char(sig);
-  if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) {
+  if (!shared.display_started.load(std::memory_order_acquire))
+    before_display(sig);
+  else if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT &&
+           sig != SIGWINCH) {
     restore();
     tty::raise_default(sig);
   }
@@ -316,7 +337,7 @@ void signalled(int sig) {
   if (sig == SIGWINCH || sig == SIGCONT) {
     if (sig == SIGCONT)
       resume();
-    else if (display.showing && !display.finished)
+    else if (display.showing && !shared.finished)
       show();
     return;
   }
@@ -329,7 +350,7 @@ void signalled(int sig) {
   }
   // A signal that ends the program: restored, it ends the program by the default action, so
   // the shell sees which signal it was.
-  display.finished = true;
+  shared.finished = true;
   restore();
   tty::raise_default(sig);
   _exit(128 + sig);
@@ -345,7 +366,7 @@ void signalled(int sig) {
     int timeout = -1;
     {
       std::lock_guard held(display.lock);
-      if (display.showing && !display.finished && !asleep) {
+      if (display.showing && !shared.finished && !asleep) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
         timeout = int(std::max<decltype(left)>(left, 0));
       }
@@ -361,7 +382,7 @@ void signalled(int sig) {
       asleep = false;
     }
     std::lock_guard held(display.lock);
-    if (!display.showing || display.finished) continue;
+    if (!display.showing || shared.finished) continue;
     if (Clock::now() < next) continue;
     uint64_t mark = shared.keyread_mark.load(std::memory_order_acquire);
     frame();
@@ -373,6 +394,21 @@ void signalled(int sig) {
 void entered() {
   shared.keystrokes.fetch_add(1);
   wake();
+}
+
+// What mode 6 needs, made the first time it is asked for: the terminal, its description, the
+// characters of the codes and, when the terminal can show the screen, the display thread.
+void prepare() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (setup.term_fd >= 0) describe();
+  if (!setup.can_show) return;
+  read_locale();
+  setup.can_ask = answers_come_on_keyboard();
+  shared.display_started.store(true, std::memory_order_release);
+  std::thread(display_thread).detach();
 }
 
 }  // namespace
@@ -387,23 +423,20 @@ void BE_START(int, char **) {
   for (int sig : tty::ending_signals) tty::catch_signal(sig, forward, SA_RESTART);
   for (int sig : noted_signals) tty::catch_signal(sig, forward, SA_RESTART);
   tty::catch_faults(restore);
-  bool keyboard_is_terminal = tty::enter_keyboard_mode(key_fd);
-
-  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (setup.term_fd >= 0) describe();
-  read_locale();
-  setup.can_ask = setup.can_show && answers_come_on_keyboard(keyboard_is_terminal);
-
-  std::thread(display_thread).detach();
+  setup.keyboard_mode = tty::enter_keyboard_mode(key_fd);
   keyboard_start(key_fd, entered, [](std::string_view r) { replies.offer(r); });
 }
 
-bool BE_HASMODE(uint8_t mode) { return mode != 6 || setup.can_show; }
+bool BE_HASMODE(uint8_t mode) {
+  if (mode != 6) return true;
+  prepare();
+  return setup.can_show;
+}
 
 void BE_SETMODE(uint8_t mode) {
   {
     std::lock_guard held(display.lock);
-    if (display.finished) return;
+    if (shared.finished) return;
     if (mode == 6) {
       display.showing = true;
       memset(display.seen, 0, sizeof display.seen);
@@ -429,7 +462,7 @@ void BE_CONSOLE(const char *text, size_t len) { fwrite(text, 1, len, stdout); }
 
 void BE_RESTORE() {
   std::lock_guard held(display.lock);
-  display.finished = true;
+  shared.finished = true;
   display.showing = false;
   restore();
 }
