@@ -12,7 +12,7 @@
 # Requirements: a name, what it is in words, and whether building can go on without it.
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
 WEB_NEEDS="emscripten node"
-TEST_NEEDS="gtest benchmark tmux xvfb xauth xdotool x11 clang fuzzer npm browser"
+TEST_NEEDS="gtest benchmark tmux xvfb xauth xdotool x11 clang fuzzer xterm screen locales luit npm browser"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
 describe() {
@@ -31,6 +31,10 @@ describe() {
     x11) echo "the X11 development files" ;;
     clang) echo "clang" ;;
     fuzzer) echo "clang's fuzzer runtime" ;;
+    xterm) echo "xterm and its fonts" ;;
+    screen) echo "GNU screen" ;;
+    locales) echo "the locale sources (localedef)" ;;
+    luit) echo "luit" ;;
     emscripten) echo "emscripten (for the browser build)" ;;
     node) echo "Node.js" ;;
     npm) echo "npm (for the browser tests' driver)" ;;
@@ -55,6 +59,10 @@ apt_packages() {
     x11) echo libx11-dev ;;
     clang) echo clang ;;
     fuzzer) echo libclang-rt-dev ;;
+    xterm) echo xterm xfonts-base ;;
+    screen) echo screen ;;
+    locales) echo locales ;;
+    luit) echo x11-utils ;;
     emscripten) echo emscripten ;;
     node) echo nodejs ;;
     npm) echo npm ;;
@@ -136,6 +144,10 @@ probe() {
       printf 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }\n' |
         compiles clang++ -fsanitize=fuzzer
       ;;
+    xterm) command -v xterm >/dev/null && [ -e /usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz ] ;;
+    screen) command -v screen >/dev/null ;;
+    locales) command -v localedef >/dev/null && [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] ;;
+    luit) command -v luit >/dev/null ;;
     emscripten) command -v emcc >/dev/null && command -v emcmake >/dev/null ;;
     node) command -v node >/dev/null ;;
     # A Node.js that bundles npm conflicts with the npm package: the command is what counts.
