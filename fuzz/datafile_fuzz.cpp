@@ -6,7 +6,7 @@
 #include "HEXORA.h"
 #include "booksource.h"
 #include "datafile.h"
-#include "null_pc.h"
+#include "harness.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,7 @@ static void AGREES_WITH_THE_PROGRAM(const std::string &BYTES, const DAT_FILE &F,
   memset(TEXT, 0, sizeof TEXT);
   try {
     SFILE(int16_t(NUM));
-  } catch (const NULL_PC_EXIT &) {
+  } catch (const ExitThrown &) {
     abort();  // the file was there: nothing may end the program
   }
   DAT_SHOWN S = LOOK_UP(F, NUM);
@@ -34,7 +34,7 @@ static void AGREES_WITH_THE_PROGRAM(const std::string &BYTES, const DAT_FILE &F,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
   if (SIZE == 0) return 0;
-  FUZZ_WORKDIR();
+  fuzz_workdir();
   std::string BYTES(reinterpret_cast<const char *>(DATA) + 1, SIZE - 1);
   DAT_FILE F = READ_DAT(BYTES);
   AGREES_WITH_THE_PROGRAM(BYTES, F, DATA[0] % 64 + 1);

@@ -3,7 +3,7 @@
 // terminated within its 80 bytes, or one of its messages, and never touch rows 18 and 19.
 #include "HEXORA.h"
 #include "machine.h"
-#include "null_pc.h"
+#include "harness.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
   if (SIZE == 0) return 0;
-  FUZZ_WORKDIR();
+  fuzz_workdir();
   FILE *F = fopen("hexora.dat", "wb");
   fwrite(DATA + 1, 1, SIZE - 1, F);
   fclose(F);
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
   SN = -1;
   try {
     SFILE(int16_t(DATA[0] % 64 + 1));
-  } catch (const NULL_PC_EXIT &) {
+  } catch (const ExitThrown &) {
     abort();  // the file was there: nothing may end the program
   }
   CHECK(SN >= 0 && SN <= 18);

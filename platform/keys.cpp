@@ -4,10 +4,7 @@
 #include "machine.h"
 
 #include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <poll.h>
-#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -137,50 +134,9 @@ void KEYBOARD_READ(int FD, void (*ENTERED)()) {
   if (ENTERED) ENTERED();
 }
 
-namespace {
-
-using CLOCK = std::chrono::steady_clock;
-
-CLOCK::duration CPUTIME(clockid_t C) {
-  timespec T{};
-  clock_gettime(C, &T);
-  return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
-}
-
-// After the end of input. A key read ends the run by itself, but the casting's poll loop calls
-// no service: when the call count stands still for 200 ms with the buffer empty, and the
-// program's thread spent processor time meanwhile (so it spins, rather than being held up in a
-// write or by the scheduler), no key can ever end the loop.
-[[noreturn]] void WATCH(pthread_t PROGRAM) {
-  using namespace std::chrono_literals;
-  clockid_t CPU;
-  bool MEASURED = pthread_getcpuclockid(PROGRAM, &CPU) == 0;
-  auto SPENT = [&] { return MEASURED ? CPUTIME(CPU) : CLOCK::duration::zero(); };
-  uint32_t SEEN = PC_CALLS.load(std::memory_order_relaxed);
-  CLOCK::time_point SINCE = CLOCK::now();
-  CLOCK::duration SPENT_BEFORE = SPENT();
-  for (;;) {
-    std::this_thread::sleep_for(20ms);
-    uint32_t CALLS = PC_CALLS.load(std::memory_order_relaxed);
-    if (CALLS != SEEN || PC_GETHEAD() != PC_GETTAIL()) {
-      SEEN = CALLS;
-      SINCE = CLOCK::now();
-      SPENT_BEFORE = SPENT();
-      continue;
-    }
-    if (CLOCK::now() - SINCE >= 200ms && (!MEASURED || SPENT() - SPENT_BEFORE >= 100ms)) {
-      PC_NOTE("hexora: keyboard input ended");
-      PC_EXIT(4);
-    }
-  }
-}
-
-}  // namespace
-
 void KEYBOARD_START(int FD, void (*ENTERED)()) {
-  pthread_t PROGRAM = pthread_self();
   std::thread([=] {
     KEYBOARD_READ(FD, ENTERED);
-    WATCH(PROGRAM);
+    PC_WATCH_ENDED();
   }).detach();
 }

@@ -36,7 +36,5 @@ uint16_t KEYCODE(std::string_view KEY);
 // calling thread.
 void KEYBOARD_READ(int FD, void (*ENTERED)());
 
-// Starts the reader thread on FD. Call it on the program's thread: after the end of input, it
-// watches that thread, and when the thread spins without a service call while no key can come
-// (the casting's poll loop), it ends the run with status 4.
+// Starts the reader thread on FD; after the end of input it keeps watch (PC_WATCH_ENDED).
 void KEYBOARD_START(int FD, void (*ENTERED)());

@@ -3,26 +3,56 @@
 #include "machine.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
+#include <pthread.h>
 #include <strings.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+// The hooks that are the same in every back end with real devices. Weak, so that a back end
+// with its own clock or its own way out (the scripted PC of the tests) defines them instead.
+__attribute__((weak)) void BE_DELAY(uint16_t MS) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(MS));
+}
+
+__attribute__((weak)) void BE_QUIT(int STATUS) { _exit(STATUS); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
 std::atomic<uint8_t> PC_MODE{3};
 std::atomic<uint16_t> PC_KBHEAD{KB_START};
 std::atomic<uint16_t> PC_KBTAIL{KB_START};
 std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
-std::atomic<uint32_t> PC_CALLS{0};
 std::string PC_DATADIR;
 
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
 static std::atomic<uint32_t> KB_EVENT{0};
 static std::atomic<bool> KB_ENDED{false};
 static std::string NOTES;
+static pthread_t PROGRAM;  // the thread that PC_RESET ran on, which runs the program
+
+// Service calls the program has made so far, counted on the way into each service and on the
+// way out. A count that stands still while no key can come means the program is polling the
+// keyboard buffer for a key that will never arrive.
+static std::atomic<uint32_t> CALLS{0};
+
+namespace {
+struct SERVICE {
+  SERVICE() { CALLS.fetch_add(1, std::memory_order_relaxed); }
+  ~SERVICE() { CALLS.fetch_add(1, std::memory_order_relaxed); }
+};
+}  // namespace
+
+// The one way out when no key can ever come.
+[[noreturn]] static void INPUT_ENDED() {
+  PC_NOTE("hexora: keyboard input ended");
+  PC_EXIT(4);
+}
 
 void PC_RESET(uint8_t MODE) {
   for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
@@ -30,17 +60,18 @@ void PC_RESET(uint8_t MODE) {
   PC_KBHEAD = KB_START;
   PC_KBTAIL = KB_START;
   KB_ENDED = false;
-  PC_CALLS = 0;
+  CALLS = 0;
   NOTES.clear();
+  PROGRAM = pthread_self();
 }
 
 uint8_t PC_GETMODE() {
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  SERVICE S;
   return PC_MODE.load();
 }
 
 void PC_SETMODE(uint8_t MODE) {
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  SERVICE S;
   if (!BE_HASMODE(MODE)) return;
   if (MODE == 6)
     for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
@@ -72,39 +103,65 @@ void PC_KEYEND() {
 
 bool PC_KEYENDED() { return KB_ENDED; }
 
+static std::chrono::steady_clock::duration CPUTIME(clockid_t C) {
+  timespec T{};
+  clock_gettime(C, &T);
+  return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
+}
+
+// When the call count stands still for 200 ms with the buffer empty, and the program's thread
+// spent processor time meanwhile (so it spins, rather than being held up in a write or by the
+// scheduler), no key can ever end the loop.
+void PC_WATCH_ENDED() {
+  using namespace std::chrono_literals;
+  using CLOCK = std::chrono::steady_clock;
+  clockid_t CPU;
+  bool MEASURED = pthread_getcpuclockid(PROGRAM, &CPU) == 0;
+  auto SPENT = [&] { return MEASURED ? CPUTIME(CPU) : CLOCK::duration::zero(); };
+  uint32_t SEEN = CALLS.load(std::memory_order_relaxed);
+  CLOCK::time_point SINCE = CLOCK::now();
+  CLOCK::duration SPENT_BEFORE = SPENT();
+  for (;;) {
+    std::this_thread::sleep_for(20ms);
+    uint32_t NOW = CALLS.load(std::memory_order_relaxed);
+    if (NOW != SEEN || PC_GETHEAD() != PC_GETTAIL()) {
+      SEEN = NOW;
+      SINCE = CLOCK::now();
+      SPENT_BEFORE = SPENT();
+      continue;
+    }
+    if (CLOCK::now() - SINCE >= 200ms && (!MEASURED || SPENT() - SPENT_BEFORE >= 100ms)) INPUT_ENDED();
+  }
+}
+
 int PC_KBHIT() {
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  SERVICE S;
   return PC_KBHEAD.load(std::memory_order_relaxed) != PC_KBTAIL.load(std::memory_order_acquire);
 }
 
 uint16_t PC_GETKEY() {
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  SERVICE S;
   for (;;) {
     uint32_t E = KB_EVENT.load(std::memory_order_acquire);
     uint16_t H = PC_KBHEAD.load(std::memory_order_relaxed);
     if (H != PC_KBTAIL.load(std::memory_order_acquire)) {
       uint16_t CODE = PC_KBBUF[(H - KB_START) / 2].load(std::memory_order_relaxed);
       PC_KBHEAD.store(KB_NEXT(H), std::memory_order_release);
-      PC_CALLS.fetch_add(1, std::memory_order_relaxed);
       return CODE;
     }
-    if (KB_ENDED) {
-      PC_NOTE("hexora: keyboard input ended");
-      PC_EXIT(4);
-    }
+    if (KB_ENDED) INPUT_ENDED();
     BE_KEYWAIT();
     KB_EVENT.wait(E, std::memory_order_acquire);
   }
 }
 
 void PC_DELAY(uint16_t MS) {
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  SERVICE S;
   BE_DELAY(MS);
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
 }
 
 void PC_PRINTF(const char *FMT, ...) {
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  SERVICE S;
   char SMALL[256];
   va_list AP;
   va_start(AP, FMT);
@@ -167,7 +224,7 @@ static std::string CURRENTDIR() {
 }
 
 PC_FILE *PC_FOPEN(const char *NAME) {
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  SERVICE S;
   std::vector<std::string> TRIED{"."};
   if (!PC_DATADIR.empty()) TRIED.push_back(PC_DATADIR);
   std::string WHY;
@@ -205,7 +262,7 @@ int PC_FEOF(PC_FILE *F) { return F->END; }
 int PC_FERROR(PC_FILE *F) { return F->ERR; }
 
 int PC_FCLOSE(PC_FILE *F) {
-  PC_CALLS.fetch_add(1, std::memory_order_relaxed);
+  SERVICE S;
   int R = fclose(F->FP);
   delete F;
   return R;

@@ -26,9 +26,14 @@ void PC_RESET(uint8_t MODE);
 // compare-and-swap (a discard by the program is never undone) and wakes the key read. False
 // when the buffer is full: the keystroke is dropped, as the BIOS drops it.
 bool PC_KEYIN(uint16_t CODE);
-// No keystroke will ever come again (end of input, a hung-up terminal).
+// No keystroke will ever come again (end of input, a hung-up terminal): a key read, sleeping
+// or to come, ends the run with status 4 ("hexora: keyboard input ended").
 void PC_KEYEND();
 bool PC_KEYENDED();
+// The keyboard interrupt's thread after PC_KEYEND; never returns. The casting's poll loop calls
+// no service, so no key read ends it: when the program's thread (the one PC_RESET ran on) spins
+// without a service call on an empty buffer, this ends the run as a key read would.
+[[noreturn]] void PC_WATCH_ENDED();
 
 // Where the data file is looked for when the current directory has none ("" for nowhere).
 extern std::string PC_DATADIR;
@@ -39,15 +44,11 @@ void PC_NOTE(const std::string &LINE);
 // The restore routine of the back end and the rest of the exit: what PC_EXIT calls.
 void PC_RESTORE();
 
-// Service calls the program has made so far, counted on entry to each service and on the
-// way out of one that sleeps. A count that stands still while no key can come means the
-// program is polling the keyboard buffer for a key that will never arrive.
-extern std::atomic<uint32_t> PC_CALLS;
-
 // The program's entry, which main() calls.
 int MAIN(int ARGC, char **ARGV, char **ENVP);
 
-// What each back end supplies.
+// What each back end supplies; null.cpp writes out each hook's contract. BE_DELAY and BE_QUIT
+// have shared defaults in machine.cpp (a sleep, and _exit) that a back end may replace.
 void BE_START(int ARGC, char **ARGV);           // open the devices; the machine is reset
 bool BE_HASMODE(uint8_t MODE);                  // the adapter: true when it can show the mode
 void BE_SETMODE(uint8_t MODE);                  // show the mode now in PC_MODE

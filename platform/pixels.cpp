@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-void VIDEO_PIXELS(const uint8_t VIDEO[VIDEO_SHOWN], uint32_t *OUT) {
+void VIDEO_PIXELS(const uint8_t *VIDEO, uint32_t *OUT) {
   for (int Y = 0; Y < SCREEN_H; Y++) {
-    const uint8_t *LINE = VIDEO + 0x2000 * (Y % 2) + 80 * (Y / 2);
+    const uint8_t *LINE = VIDEO + cga::line_offset(Y);
     for (int X = 0; X < SCREEN_W; X++)
       *OUT++ = LINE[X / 8] & (0x80 >> (X % 8)) ? LIT : DARK;
   }

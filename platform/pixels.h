@@ -3,24 +3,23 @@
 // goes in a window of any size. Pure functions of their input, used by window.cpp.
 #pragma once
 
+#include "cga.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-constexpr int SCREEN_W = 640;
-constexpr int SCREEN_H = 200;
+constexpr int SCREEN_W = cga::width;
+constexpr int SCREEN_H = cga::height;
 constexpr int SCREEN_PIXELS = SCREEN_W * SCREEN_H;
 
 // Pixel values, ARGB8888: the monitor is white on black.
 constexpr uint32_t LIT = 0xFFFFFFFF;
 constexpr uint32_t DARK = 0xFF000000;
 
-// The shown part of video memory in mode 6: the even-line bank at 0000h, the odd at 2000h.
-constexpr size_t VIDEO_SHOWN = 0x4000;
-
-// Mode 6: scan line Y is the 80 bytes at 2000h * (Y mod 2) + 80 * (Y div 2), bit 7 leftmost.
-// OUT gets SCREEN_PIXELS values, row by row.
-void VIDEO_PIXELS(const uint8_t VIDEO[VIDEO_SHOWN], uint32_t *OUT);
+// Mode 6: VIDEO holds the cga::page_size bytes of the page. OUT gets SCREEN_PIXELS values,
+// row by row.
+void VIDEO_PIXELS(const uint8_t *VIDEO, uint32_t *OUT);
 
 // The text screen that the console writes on, as DOS writes it: LF starts the next line at its
 // first column, CR goes back to it, BS one cell left, TAB to the next multiple of 8, BEL shows

@@ -2,8 +2,10 @@
 // controlling terminal, driven through terminfo. A display thread shows video memory while
 // mode 6 is in force and handles the signals; one restore routine puts the terminal back.
 #include "cellmap.h"
+#include "cga.h"
 #include "keys.h"
 #include "machine.h"
+#include "tty.h"
 
 #include "FONT.h"
 
@@ -25,433 +27,405 @@
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <term.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-constexpr int ROWS = 25, COLS = 80;
-constexpr auto TICK = std::chrono::microseconds(1000000 / 60);
+constexpr int rows = cga::rows, cols = cga::cols;
+constexpr auto tick = std::chrono::microseconds(1000000 / 60);
+constexpr int key_fd = STDIN_FILENO;
 
-// The devices.
-int TERMFD = -1;       // the controlling terminal: the display
-bool CANSHOW = false;  // terminfo can address its cursor
-const int KEYFD = STDIN_FILENO;
-bool KEYTTY = false;  // standard input is a terminal, put in keyboard mode
-termios SAVED, KEYMODE;
+// The terminal's sequences, from terminfo with padding removed.
+struct Sequences {
+  std::string enter;          // the alternate screen
+  std::string hide;           // the cursor hidden
+  std::string leave;          // cursor shown, alternate screen left
+  std::string clear;          // empty when the terminal cannot clear
+  std::string cup;            // the cursor address template
+  std::string am_off, am_on;  // auto-margins off and on, if the terminal has them
+  std::string insert_on, insert_off, insert_char;
+  bool scrolls_at_end = false;  // writing the bottom-right cell would scroll
+};
 
-// Wakes the display thread: a zero byte, or the number of a signal that arrived.
-int WAKEPIPE[2] = {-1, -1};
+// Set once by BE_START before the threads start; only read afterwards, from anywhere.
+struct Setup {
+  int term_fd = -1;             // the controlling terminal: the display
+  bool can_show = false;        // terminfo can address its cursor
+  int wake_pipe[2] = {-1, -1};  // wakes the display thread: a zero byte, or a signal's number
+  Sequences seq;
+  char leave_bytes[256];        // seq.leave in fixed storage, for a signal handler to write
+  size_t leave_length = 0;
+  std::array<std::string, 256> texts;  // the characters of the codes, as this terminal takes them
+} setup;
 
-// The terminal's sequences, from terminfo with padding removed, prepared at the start.
-struct SEQUENCES {
-  std::string ENTER;          // the alternate screen
-  std::string HIDE;           // the cursor hidden
-  std::string LEAVE;          // cursor shown, alternate screen left
-  std::string CLEAR;          // empty when the terminal cannot clear
-  std::string CUP;            // the cursor address template
-  std::string AM_OFF, AM_ON;  // auto-margins off and on, if the terminal has them
-  std::string INSERT_ON, INSERT_OFF, INSERT_CHAR;
-  bool SCROLLS_AT_END = false;  // writing the bottom-right cell would scroll
-} SEQ;
+// Lock-free: signal handlers and every thread touch these.
+struct Shared {
+  std::atomic<bool> alt_screen{false};  // the alternate screen is in force
+  std::atomic<bool> woken{false};       // a zero byte waits in the wake pipe
+  // The key read is about to sleep: the keystrokes entered so far, plus a flag in bit 32.
+  // While no keystroke comes after it, video memory cannot change.
+  std::atomic<uint64_t> keyread_mark{0};
+  std::atomic<uint32_t> keystrokes{0};
+} shared;
 
-// What the restore writes, in fixed storage, so that a signal handler can write it.
-char LEAVE_BYTES[256];
-size_t LEAVE_LENGTH = 0;
+// Under lock: frames, mode changes, suspension and the restore take turns; after the restore,
+// no frame goes out. Recursive, for an exit that begins inside it.
+struct Display {
+  std::recursive_mutex lock;
+  bool showing = false;   // mode 6 is shown
+  bool finished = false;  // restored for the exit: nothing more is shown
+  int height = rows, width = cols;
+  uint8_t seen[rows][cols][8];  // the cell bytes at the last scan
+  uint8_t codes[rows][cols];    // the code those bytes show
+  int on_screen[rows][cols];    // what the terminal shows in each cell; -1 unknown
+} display;
 
-// What is in force now. Lock-free, so the restore routine may run in a signal handler.
-std::atomic<bool> ALTSCREEN{false};
-std::atomic<bool> KEYMODE_ON{false};
-
-// The display: frames, mode changes, suspension and the restore take turns under this lock;
-// after the restore, no frame goes out. Recursive, for an exit that begins inside it.
-std::recursive_mutex DISPLAY;
-bool SHOWING = false;   // mode 6 is shown
-bool FINISHED = false;  // restored for the exit: nothing more is shown
-int HEIGHT = ROWS, WIDTH = COLS;
-uint8_t SEEN[ROWS][COLS][8];         // the cell bytes at the last scan
-uint8_t CODES[ROWS][COLS];           // the code those bytes show
-int SHOWN[ROWS][COLS];               // what the terminal shows in each cell; -1 unknown
-std::array<std::string, 256> TEXTS;  // the characters of the codes, as this terminal takes them
-
-// The key read is about to sleep: the keystrokes entered so far, plus a flag in bit 32.
-// While no keystroke comes after it, video memory cannot change.
-std::atomic<uint64_t> KEYREAD_MARK{0};
-std::atomic<uint32_t> KEYSTROKES{0};
-
-void WRITEALL(int FD, const char *P, size_t N) {
-  while (N > 0) {
-    ssize_t W = write(FD, P, N);
-    if (W < 0 && errno == EINTR) continue;
-    if (W <= 0) return;
-    P += W;
-    N -= size_t(W);
+void write_all(int fd, const char *p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= size_t(w);
   }
+}
+
+void write_all(const std::string &out) {
+  if (!out.empty()) write_all(setup.term_fd, out.data(), out.size());
 }
 
 // One zero byte waits in the pipe at most, however many keystrokes come, so the pipe never
 // fills up and a signal's byte always finds room.
-std::atomic<bool> WOKEN{false};
-
-void WAKE() {
-  if (WOKEN.exchange(true)) return;
-  char Z = 0;
-  [[maybe_unused]] ssize_t W = write(WAKEPIPE[1], &Z, 1);
+void wake() {
+  if (shared.woken.exchange(true)) return;
+  char zero = 0;
+  [[maybe_unused]] ssize_t w = write(setup.wake_pipe[1], &zero, 1);
 }
 
 // The one restore routine: the cursor shown, the alternate screen left, the keyboard's terminal
 // modes as they were. Each part is undone once, however often this runs and from wherever: the
 // exit, a signal, a crash, a suspension. Only write and tcsetattr: safe in a signal handler.
-void RESTORE() {
-  if (ALTSCREEN.exchange(false)) WRITEALL(TERMFD, LEAVE_BYTES, LEAVE_LENGTH);
-  if (KEYMODE_ON.exchange(false)) tcsetattr(KEYFD, TCSANOW, &SAVED);
+void restore() {
+  if (shared.alt_screen.exchange(false))
+    write_all(setup.term_fd, setup.leave_bytes, setup.leave_length);
+  tty::restore();
 }
 
 // A terminfo string without its padding ($<5> and the like).
-std::string PADLESS(const char *S) {
-  std::string R;
-  for (; S && *S; S++) {
-    const char *END = S[0] == '$' && S[1] == '<' ? strchr(S, '>') : nullptr;
-    if (END)
-      S = END;
+std::string padless(const char *s) {
+  std::string r;
+  for (; s && *s; s++) {
+    const char *end = s[0] == '$' && s[1] == '<' ? strchr(s, '>') : nullptr;
+    if (end)
+      s = end;
     else
-      R += *S;
+      r += *s;
   }
-  return R;
+  return r;
 }
 
 // A capability of the terminal, or "" when it lacks it.
-std::string CAP(const char *NAME) {
-  const char *S = tigetstr(NAME);
-  return S == reinterpret_cast<const char *>(-1) ? "" : PADLESS(S);
+std::string cap(const char *name) {
+  const char *s = tigetstr(name);
+  return s == reinterpret_cast<const char *>(-1) ? "" : padless(s);
 }
 
-std::string MOVE(int ROW, int COL) { return PADLESS(tiparm(SEQ.CUP.c_str(), ROW, COL)); }
+std::string move_to(int row, int col) { return padless(tiparm(setup.seq.cup.c_str(), row, col)); }
 
-// Reads the terminal's description on TERMFD; the graphics mode can be shown when the cursor can
-// be addressed.
-void DESCRIBE() {
-  int STATUS = 0;
-  if (setupterm(nullptr, TERMFD, &STATUS) != 0) return;
-  SEQ.CUP = CAP("cup");
-  if (SEQ.CUP.empty()) return;
-  SEQ.CLEAR = CAP("clear");
-  SEQ.ENTER = CAP("smcup");
-  SEQ.HIDE = CAP("civis");
-  std::string RMCUP = CAP("rmcup");
-  SEQ.LEAVE = CAP("cnorm") + (RMCUP.empty() ? SEQ.CLEAR : RMCUP);
-  SEQ.AM_OFF = CAP("rmam");
-  SEQ.AM_ON = CAP("smam");
-  SEQ.INSERT_ON = CAP("smir");
-  SEQ.INSERT_OFF = CAP("rmir");
-  SEQ.INSERT_CHAR = CAP("ich1");
-  if (SEQ.INSERT_CHAR.empty() && !CAP("ich").empty())
-    SEQ.INSERT_CHAR = PADLESS(tiparm(CAP("ich").c_str(), 1));
-  SEQ.SCROLLS_AT_END = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  if (SEQ.LEAVE.size() > sizeof LEAVE_BYTES) return;
-  memcpy(LEAVE_BYTES, SEQ.LEAVE.data(), SEQ.LEAVE.size());
-  LEAVE_LENGTH = SEQ.LEAVE.size();
-  CANSHOW = true;
+// Reads the terminal's description on term_fd; the graphics mode can be shown when the cursor
+// can be addressed.
+void describe() {
+  int status = 0;
+  if (setupterm(nullptr, setup.term_fd, &status) != 0) return;
+  Sequences &seq = setup.seq;
+  seq.cup = cap("cup");
+  if (seq.cup.empty()) return;
+  seq.clear = cap("clear");
+  seq.enter = cap("smcup");
+  seq.hide = cap("civis");
+  std::string rmcup = cap("rmcup");
+  seq.leave = cap("cnorm") + (rmcup.empty() ? seq.clear : rmcup);
+  seq.am_off = cap("rmam");
+  seq.am_on = cap("smam");
+  seq.insert_on = cap("smir");
+  seq.insert_off = cap("rmir");
+  seq.insert_char = cap("ich1");
+  if (seq.insert_char.empty() && !cap("ich").empty())
+    seq.insert_char = padless(tiparm(cap("ich").c_str(), 1));
+  seq.scrolls_at_end = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  if (seq.leave.size() > sizeof setup.leave_bytes) return;
+  memcpy(setup.leave_bytes, seq.leave.data(), seq.leave.size());
+  setup.leave_length = seq.leave.size();
+  setup.can_show = true;
 }
 
-void MEASURE() {
-  winsize W{};
-  if (ioctl(TERMFD, TIOCGWINSZ, &W) == 0 && W.ws_row > 0 && W.ws_col > 0) {
-    HEIGHT = W.ws_row;
-    WIDTH = W.ws_col;
+void measure() {
+  winsize w{};
+  if (ioctl(setup.term_fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) {
+    display.height = w.ws_row;
+    display.width = w.ws_col;
     return;
   }
-  int L = tigetnum("lines"), C = tigetnum("cols");
-  HEIGHT = L > 0 ? L : 24;
-  WIDTH = C > 0 ? C : 80;
+  int listed_rows = tigetnum("lines"), listed_cols = tigetnum("cols");
+  display.height = listed_rows > 0 ? listed_rows : 24;
+  display.width = listed_cols > 0 ? listed_cols : 80;
 }
 
 // The characters of the codes. Output is UTF-8, also when the locale names no character set
 // (C, POSIX); a locale of another character set gets each character in its own encoding, and
 // "?" for one it lacks or one whose bytes could read as control bytes there.
-void CHOOSE_TEXTS() {
-  locale_t L = newlocale(LC_CTYPE_MASK, "", locale_t(0));
-  const char *SET = L ? nl_langinfo_l(CODESET, L) : "UTF-8";
-  bool UTF = strcasecmp(SET, "UTF-8") == 0 || strcasecmp(SET, "UTF8") == 0 ||
-             strcmp(SET, "ANSI_X3.4-1968") == 0 || strcasecmp(SET, "ASCII") == 0;
-  for (int C = 0; C < 256; C++) TEXTS[C] = CODETEXT(uint8_t(C));
-  if (!UTF) {
-    locale_t OLD = uselocale(L);
-    for (int C = 0; C < 256; C++) {
-      char BUF[MB_LEN_MAX];
-      mbstate_t STATE{};
-      size_t N = wcrtomb(BUF, wchar_t(FONT_CHARS[C]), &STATE);
-      bool SAFE = N != size_t(-1) && N > 0;
-      for (size_t I = 0; SAFE && I < N; I++) {
-        uint8_t B = uint8_t(BUF[I]);
-        SAFE = B >= 0x20 && B != 0x7F && !(B >= 0x80 && B < 0xA0);
+void choose_texts() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+  const char *set = locale ? nl_langinfo_l(CODESET, locale) : "UTF-8";
+  bool utf8 = strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0 ||
+              strcmp(set, "ANSI_X3.4-1968") == 0 || strcasecmp(set, "ASCII") == 0;
+  for (int c = 0; c < 256; c++) setup.texts[c] = CODETEXT(uint8_t(c));
+  if (!utf8) {
+    locale_t old = uselocale(locale);
+    for (int c = 0; c < 256; c++) {
+      char buf[MB_LEN_MAX];
+      mbstate_t state{};
+      size_t n = wcrtomb(buf, wchar_t(FONT_CHARS[c]), &state);
+      bool safe = n != size_t(-1) && n > 0;
+      for (size_t i = 0; safe && i < n; i++) {
+        uint8_t b = uint8_t(buf[i]);
+        safe = b >= 0x20 && b != 0x7F && !(b >= 0x80 && b < 0xA0);
       }
-      TEXTS[C] = SAFE ? std::string(BUF, N) : "?";
+      setup.texts[c] = safe ? std::string(buf, n) : "?";
     }
-    uselocale(OLD);
+    uselocale(old);
   }
-  if (L) freelocale(L);
+  if (locale) freelocale(locale);
 }
 
 // The terminal was cleared: it shows blanks, and every cell is compared afresh.
-void CLEARED(std::string &OUT) {
-  if (SEQ.CLEAR.empty()) {
-    for (auto &ROW : SHOWN)
-      for (int &C : ROW) C = -1;
-    return;
+void cleared(std::string &out) {
+  int shows = -1;
+  if (!setup.seq.clear.empty()) {
+    out += setup.seq.clear;
+    shows = 0x20;
   }
-  OUT += SEQ.CLEAR;
-  for (auto &ROW : SHOWN)
-    for (int &C : ROW) C = 0x20;
+  for (auto &row : display.on_screen)
+    for (int &c : row) c = shows;
 }
 
-// Sends what changed in video memory since the last frame, in one write.
-void FRAME() {
-  std::string OUT;
-  for (int R = 0; R < ROWS; R++)
-    for (int C = 0; C < COLS; C++) {
-      uint8_t CELL[8];
-      unsigned BASE = 320u * unsigned(R) + unsigned(C);
-      for (int K = 0; K < 8; K++)
-        CELL[K] = PC_VIDEO[(K & 1 ? BASE ^ 0x2000 : BASE) + 80u * unsigned(K / 2)].load(
-            std::memory_order_relaxed);
-      if (memcmp(CELL, SEEN[R][C], 8) == 0) continue;
-      memcpy(SEEN[R][C], CELL, 8);
-      CODES[R][C] = CELLCODE(CELL);
+// Reads video memory: the code of each cell whose bytes changed since the last scan.
+void scan() {
+  for (int r = 0; r < rows; r++)
+    for (int c = 0; c < cols; c++) {
+      uint8_t cell[8];
+      cga::read_cell([](size_t at) { return PC_VIDEO[at].load(std::memory_order_relaxed); }, r, c,
+                     cell);
+      if (memcmp(cell, display.seen[r][c], 8) == 0) continue;
+      memcpy(display.seen[r][c], cell, 8);
+      display.codes[r][c] = CELLCODE(cell);
     }
+}
 
-  int VROWS = std::min(HEIGHT, ROWS), VCOLS = std::min(WIDTH, COLS);
-  int AT_R = -1, AT_C = -1;  // where the cursor is, if known
-  for (int R = 0; R < VROWS; R++)
-    for (int C = 0; C < VCOLS; C++) {
-      int CODE = CODES[R][C];
-      if (SHOWN[R][C] == CODE) continue;
-      SHOWN[R][C] = CODE;
-      bool LAST = R == HEIGHT - 1 && C == WIDTH - 1;
-      if (LAST && SEQ.SCROLLS_AT_END) {
-        // Writing here would scroll the screen: with the margins off, or by writing the
-        // character one cell to the left and pushing it along with an insert.
-        if (!SEQ.AM_OFF.empty() && !SEQ.AM_ON.empty()) {
-          OUT += SEQ.AM_OFF + MOVE(R, C) + TEXTS[CODE] + SEQ.AM_ON;
-        } else if (C > 0 && (!SEQ.INSERT_CHAR.empty() || !SEQ.INSERT_ON.empty())) {
-          OUT += MOVE(R, C - 1) + TEXTS[CODE] + MOVE(R, C - 1);
-          const std::string &LEFT = TEXTS[CODES[R][C - 1]];
-          OUT += SEQ.INSERT_ON.empty() ? SEQ.INSERT_CHAR + LEFT
-                                       : SEQ.INSERT_ON + LEFT + SEQ.INSERT_OFF;
-        } else {
-          SHOWN[R][C] = -1;  // no safe way: the cell stays as it is
-        }
-        AT_R = -1;
+// Writing the bottom-right cell would scroll the screen: write it with the margins off, or
+// write its character one cell to the left and push it along with an insert. With neither,
+// the cell stays as it is.
+void draw_last_cell(std::string &out, int r, int c) {
+  const Sequences &seq = setup.seq;
+  const std::string &text = setup.texts[display.codes[r][c]];
+  if (!seq.am_off.empty() && !seq.am_on.empty()) {
+    out += seq.am_off + move_to(r, c) + text + seq.am_on;
+  } else if (c > 0 && (!seq.insert_char.empty() || !seq.insert_on.empty())) {
+    out += move_to(r, c - 1) + text + move_to(r, c - 1);
+    const std::string &left = setup.texts[display.codes[r][c - 1]];
+    out += seq.insert_on.empty() ? seq.insert_char + left : seq.insert_on + left + seq.insert_off;
+  } else {
+    display.on_screen[r][c] = -1;
+  }
+}
+
+// Adds to OUT what the terminal needs to show the scanned codes, cell by cell where they
+// differ from what it shows, within the part of the screen that fits.
+void draw(std::string &out) {
+  int shown_rows = std::min(display.height, rows), shown_cols = std::min(display.width, cols);
+  int at_r = -1, at_c = -1;  // where the cursor is, if known
+  for (int r = 0; r < shown_rows; r++)
+    for (int c = 0; c < shown_cols; c++) {
+      int code = display.codes[r][c];
+      if (display.on_screen[r][c] == code) continue;
+      display.on_screen[r][c] = code;
+      if (r == display.height - 1 && c == display.width - 1 && setup.seq.scrolls_at_end) {
+        draw_last_cell(out, r, c);
+        at_r = -1;
         continue;
       }
-      if (AT_R != R || AT_C != C) OUT += MOVE(R, C);
-      OUT += TEXTS[CODE];
-      AT_R = R;
-      AT_C = C + 1;
-      if (AT_C >= WIDTH) AT_R = -1;  // the cursor waits at the margin: its place is unsure
+      if (at_r != r || at_c != c) out += move_to(r, c);
+      out += setup.texts[code];
+      at_r = r;
+      at_c = c + 1;
+      if (at_c >= display.width) at_r = -1;  // the cursor waits at the margin: its place is unsure
     }
-  if (!OUT.empty()) WRITEALL(TERMFD, OUT.data(), OUT.size());
 }
 
-// Mode 6 on the terminal: the alternate screen, the cursor hidden, the screen drawn whole.
-// Already on the alternate screen, it is not entered again: that would save the cursor anew.
-void SHOW() {
-  MEASURE();
-  std::string OUT;
-  if (!ALTSCREEN.exchange(true)) OUT += SEQ.ENTER;
-  OUT += SEQ.HIDE;
-  CLEARED(OUT);
-  WRITEALL(TERMFD, OUT.data(), OUT.size());
-  FRAME();
+// One frame: what changed in video memory since the last, in one write.
+void frame() {
+  std::string out;
+  scan();
+  draw(out);
+  write_all(out);
+}
+
+// Mode 6 on the terminal: the alternate screen, the cursor hidden, the screen drawn whole, in
+// one write. Already on the alternate screen, it is not entered again: that would save the
+// cursor anew.
+void show() {
+  measure();
+  std::string out;
+  if (!shared.alt_screen.exchange(true)) out += setup.seq.enter;
+  out += setup.seq.hide;
+  cleared(out);
+  scan();
+  draw(out);
+  write_all(out);
 }
 
 // Back from a suspension: the keyboard mode again (the shell may have changed the modes
 // meanwhile), and the screen whole if it was shown.
-void RESUME() {
-  if (FINISHED) return;
-  if (KEYTTY) {
-    KEYMODE_ON = true;
-    tcsetattr(KEYFD, TCSANOW, &KEYMODE);
-  }
-  if (SHOWING) SHOW();
+void resume() {
+  if (display.finished) return;
+  tty::resume();
+  if (display.showing) show();
 }
 
-void DEFAULT_AND_RAISE(int SIG) {
-  signal(SIG, SIG_DFL);
-  sigset_t S;
-  sigemptyset(&S);
-  sigaddset(&S, SIG);
-  pthread_sigmask(SIG_UNBLOCK, &S, nullptr);
-  raise(SIG);
-}
-
-constexpr int ENDING[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                          SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-constexpr int CRASHING[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-constexpr int NOTED[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// Suspension, resumption and a new size: the display thread's work too.
+constexpr int noted_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 // Hands the signal to the display thread. Should the pipe fail, a signal that ends the program
 // still ends it restored, from here.
-void FORWARD(int SIG) {
-  int E = errno;
-  char B = char(SIG);
-  if (write(WAKEPIPE[1], &B, 1) != 1 && SIG != SIGTSTP && SIG != SIGCONT && SIG != SIGWINCH) {
-    RESTORE();
-    signal(SIG, SIG_DFL);
-    raise(SIG);
+void forward(int sig) {
+  int e = errno;
+  char b = char(sig);
+  if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) {
+    restore();
+    tty::raise_default(sig);
   }
-  errno = E;
+  errno = e;
 }
 
-void CRASHED(int SIG) {
-  RESTORE();
-  raise(SIG);  // the handler was reset to the default on entry
-}
-
-// Installs HANDLER for SIG, unless the program was started with SIG ignored.
-void CATCH(int SIG, void (*HANDLER)(int), int FLAGS) {
-  struct sigaction OLD;
-  if (sigaction(SIG, nullptr, &OLD) == 0 && OLD.sa_handler == SIG_IGN) return;
-  struct sigaction A {};
-  A.sa_handler = HANDLER;
-  sigfillset(&A.sa_mask);
-  A.sa_flags = FLAGS;
-  sigaction(SIG, &A, nullptr);
-}
-
-void SIGNALLED(int SIG) {
-  std::lock_guard L(DISPLAY);
-  if (SIG == SIGWINCH || SIG == SIGCONT) {
-    if (SIG == SIGCONT)
-      RESUME();
-    else if (SHOWING && !FINISHED)
-      SHOW();
+void signalled(int sig) {
+  std::lock_guard held(display.lock);
+  if (sig == SIGWINCH || sig == SIGCONT) {
+    if (sig == SIGCONT)
+      resume();
+    else if (display.showing && !display.finished)
+      show();
     return;
   }
-  if (SIG == SIGTSTP) {
-    RESTORE();
-    DEFAULT_AND_RAISE(SIGTSTP);  // stops here until fg
-    CATCH(SIGTSTP, FORWARD, SA_RESTART);
-    RESUME();
+  if (sig == SIGTSTP) {
+    restore();
+    tty::raise_default(SIGTSTP);  // stops here until fg
+    tty::catch_signal(SIGTSTP, forward, SA_RESTART);
+    resume();
     return;
   }
   // A signal that ends the program: restored, it ends the program by the default action, so
   // the shell sees which signal it was.
-  FINISHED = true;
-  RESTORE();
-  DEFAULT_AND_RAISE(SIG);
-  _exit(128 + SIG);
+  display.finished = true;
+  restore();
+  tty::raise_default(sig);
+  _exit(128 + sig);
 }
 
 // The display thread: about 60 frames a second while mode 6 is shown, none while the program
 // sleeps in the key read with its screen sent; the signals' work between frames.
-[[noreturn]] void DISPLAY_THREAD() {
-  using CLOCK = std::chrono::steady_clock;
-  CLOCK::time_point NEXT = CLOCK::now();
-  bool ASLEEP = false;
+[[noreturn]] void display_thread() {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next = Clock::now();
+  bool asleep = false;
   for (;;) {
-    int TIMEOUT = -1;
+    int timeout = -1;
     {
-      std::lock_guard L(DISPLAY);
-      if (SHOWING && !FINISHED && !ASLEEP) {
-        auto LEFT = std::chrono::ceil<std::chrono::milliseconds>(NEXT - CLOCK::now()).count();
-        TIMEOUT = int(std::max<decltype(LEFT)>(LEFT, 0));
+      std::lock_guard held(display.lock);
+      if (display.showing && !display.finished && !asleep) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+        timeout = int(std::max<decltype(left)>(left, 0));
       }
     }
-    pollfd P{WAKEPIPE[0], POLLIN, 0};
-    if (poll(&P, 1, TIMEOUT) > 0) {
-      WOKEN = false;
-      char BUF[64];
-      ssize_t N;
-      while ((N = read(WAKEPIPE[0], BUF, sizeof BUF)) > 0)
-        for (ssize_t I = 0; I < N; I++)
-          if (BUF[I]) SIGNALLED(BUF[I]);
-      ASLEEP = false;
+    pollfd p{setup.wake_pipe[0], POLLIN, 0};
+    if (poll(&p, 1, timeout) > 0) {
+      shared.woken = false;
+      char buf[64];
+      ssize_t n;
+      while ((n = read(setup.wake_pipe[0], buf, sizeof buf)) > 0)
+        for (ssize_t i = 0; i < n; i++)
+          if (buf[i]) signalled(buf[i]);
+      asleep = false;
     }
-    std::lock_guard L(DISPLAY);
-    if (!SHOWING || FINISHED) continue;
-    if (CLOCK::now() < NEXT) continue;
-    uint64_t MARK = KEYREAD_MARK.load(std::memory_order_acquire);
-    FRAME();
-    NEXT = CLOCK::now() + TICK;
-    ASLEEP = MARK && uint32_t(MARK) == KEYSTROKES.load();
+    std::lock_guard held(display.lock);
+    if (!display.showing || display.finished) continue;
+    if (Clock::now() < next) continue;
+    uint64_t mark = shared.keyread_mark.load(std::memory_order_acquire);
+    frame();
+    next = Clock::now() + tick;
+    asleep = mark && uint32_t(mark) == shared.keystrokes.load();
   }
 }
 
-void ENTERED() {
-  KEYSTROKES.fetch_add(1);
-  WAKE();
+void entered() {
+  shared.keystrokes.fetch_add(1);
+  wake();
 }
 
 }  // namespace
 
 void BE_START(int, char **) {
-  if (pipe(WAKEPIPE) == 0) {
-    for (int FD : WAKEPIPE) {
-      fcntl(FD, F_SETFD, FD_CLOEXEC);
-      fcntl(FD, F_SETFL, O_NONBLOCK);
+  if (pipe(setup.wake_pipe) == 0) {
+    for (int fd : setup.wake_pipe) {
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      fcntl(fd, F_SETFL, O_NONBLOCK);
     }
   }
-  for (int SIG : ENDING) CATCH(SIG, FORWARD, SA_RESTART);
-  for (int SIG : NOTED) CATCH(SIG, FORWARD, SA_RESTART);
-  for (int SIG : CRASHING) CATCH(SIG, CRASHED, SA_RESETHAND | SA_NODEFER);
+  for (int sig : tty::ending_signals) tty::catch_signal(sig, forward, SA_RESTART);
+  for (int sig : noted_signals) tty::catch_signal(sig, forward, SA_RESTART);
+  tty::catch_faults(restore);
+  tty::enter_keyboard_mode(key_fd);
 
-  if (isatty(KEYFD) && tcgetattr(KEYFD, &SAVED) == 0) {
-    KEYTTY = true;
-    KEYMODE = SAVED;
-    KEYMODE.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL));
-    KEYMODE.c_iflag &= tcflag_t(~IXON);  // Ctrl-S is a key, and output never stalls
-    KEYMODE.c_cc[VMIN] = 1;
-    KEYMODE.c_cc[VTIME] = 0;
-    KEYMODE_ON = true;
-    tcsetattr(KEYFD, TCSANOW, &KEYMODE);
-  }
+  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (setup.term_fd >= 0) describe();
+  choose_texts();
 
-  TERMFD = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (TERMFD >= 0) DESCRIBE();
-  CHOOSE_TEXTS();
-
-  std::thread(DISPLAY_THREAD).detach();
-  KEYBOARD_START(KEYFD, ENTERED);
+  std::thread(display_thread).detach();
+  KEYBOARD_START(key_fd, entered);
 }
 
-bool BE_HASMODE(uint8_t MODE) { return MODE != 6 || CANSHOW; }
+bool BE_HASMODE(uint8_t MODE) { return MODE != 6 || setup.can_show; }
 
 void BE_SETMODE(uint8_t MODE) {
   {
-    std::lock_guard L(DISPLAY);
-    if (FINISHED) return;
+    std::lock_guard held(display.lock);
+    if (display.finished) return;
     if (MODE == 6) {
-      SHOWING = true;
-      memset(SEEN, 0, sizeof SEEN);
-      memset(CODES, 0x20, sizeof CODES);
-      SHOW();
-    } else if (SHOWING) {
-      SHOWING = false;
-      if (ALTSCREEN.exchange(false)) WRITEALL(TERMFD, SEQ.LEAVE.data(), SEQ.LEAVE.size());
+      display.showing = true;
+      memset(display.seen, 0, sizeof display.seen);
+      memset(display.codes, 0x20, sizeof display.codes);
+      show();
+    } else if (display.showing) {
+      display.showing = false;
+      if (shared.alt_screen.exchange(false)) write_all(setup.seq.leave);
     }
   }
-  WAKE();
+  wake();
 }
-
-void BE_DELAY(uint16_t MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); }
 
 // The key read is about to sleep. Counted before the buffer is looked at: a keystroke entered
 // after this is counted after it, and one entered before is in the buffer, so no sleep follows.
 void BE_KEYWAIT() {
-  uint32_t K = KEYSTROKES.load();
+  uint32_t k = shared.keystrokes.load();
   if (PC_GETHEAD() != PC_GETTAIL()) return;
-  KEYREAD_MARK.store(uint64_t(1) << 32 | K, std::memory_order_release);
+  shared.keyread_mark.store(uint64_t(1) << 32 | k, std::memory_order_release);
 }
 
 void BE_CONSOLE(const char *TEXT, size_t LEN) { fwrite(TEXT, 1, LEN, stdout); }
 
 void BE_RESTORE() {
-  std::lock_guard L(DISPLAY);
-  FINISHED = true;
-  SHOWING = false;
-  RESTORE();
+  std::lock_guard held(display.lock);
+  display.finished = true;
+  display.showing = false;
+  restore();
 }
-
-void BE_QUIT(int STATUS) { _exit(STATUS); }

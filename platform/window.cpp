@@ -11,6 +11,7 @@
 #include "keys.h"
 #include "machine.h"
 #include "pixels.h"
+#include "tty.h"
 
 #include <SDL.h>
 
@@ -24,7 +25,6 @@
 #include <mutex>
 #include <pthread.h>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -47,13 +47,8 @@ std::mutex TEXT_M;
 CONSOLE SCREEN_TEXT;
 std::atomic<uint32_t> TEXT_WRITES{0};
 
-// Standard input as the keyboard, a terminal in non-canonical mode while it is: guarded by TERM_M.
-std::mutex TERM_M;
-bool TERM_SAVED = false;
-bool TERM_RAW = false;
-termios TERM_OLD;
-
-// The signals that end the run, and Ctrl-Z; those that came ignored stay ignored.
+// The signals that end the run, and Ctrl-Z, taken by the signal thread; those that came
+// ignored stay ignored.
 sigset_t SIGNALS;
 
 // The monitor looks at its events and at what the program changed this often. It polls
@@ -61,45 +56,17 @@ sigset_t SIGNALS;
 // reach the server after the window is gone at the exit and end the process with an X error.
 constexpr int FRAME_MS = 16;
 
-void TERMINAL_RAW(bool ON) {
-  std::lock_guard L(TERM_M);
-  if (!TERM_SAVED || TERM_RAW == ON) return;
-  termios T = TERM_OLD;
-  if (ON) {
-    T.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    T.c_cc[VMIN] = 1;
-    T.c_cc[VTIME] = 0;
-  }
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &T) == 0) TERM_RAW = ON;
-}
-
-// The standard-input keyboard: a terminal gives each key press as it comes, without echo;
-// Ctrl-C and Ctrl-Z still send their signals.
+// The standard-input keyboard: a terminal gives each key press as it comes, without echo.
 void KEYS_FROM_STDIN() {
-  {
-    std::lock_guard L(TERM_M);
-    TERM_SAVED = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &TERM_OLD) == 0;
-  }
-  TERMINAL_RAW(true);
+  tty::enter_keyboard_mode(STDIN_FILENO);
   KEYBOARD_START(STDIN_FILENO, nullptr);
-}
-
-// The signal again, with its default action, on this thread; it stays blocked here afterwards.
-void RAISE_DEFAULT(int SIG) {
-  signal(SIG, SIG_DFL);
-  sigset_t ONE;
-  sigemptyset(&ONE);
-  sigaddset(&ONE, SIG);
-  pthread_sigmask(SIG_UNBLOCK, &ONE, nullptr);
-  raise(SIG);
-  pthread_sigmask(SIG_BLOCK, &ONE, nullptr);
 }
 
 // Ends the run as the signal does: everything put back, then the signal again with its
 // default action, so the parent sees it.
 [[noreturn]] void END_BY(int SIG) {
   PC_RESTORE();
-  RAISE_DEFAULT(SIG);
+  tty::raise_default(SIG);
   _exit(128 + SIG);
 }
 
@@ -109,22 +76,26 @@ void SIGNAL_THREAD() {
     if (sigwait(&SIGNALS, &SIG) != 0) continue;
     if (SIG != SIGTSTP) END_BY(SIG);
     // Ctrl-Z: stop with the terminal put back, and take it again on the way on.
-    TERMINAL_RAW(false);
-    RAISE_DEFAULT(SIGTSTP);
-    TERMINAL_RAW(true);
+    tty::restore();
+    tty::raise_default(SIGTSTP);
+    tty::resume();
   }
 }
 
-// Blocks the signals in the calling thread and so in every thread it starts afterwards.
+// Blocks the signals in the calling thread and so in every thread it starts afterwards. A fault
+// cannot wait for a thread: its handler puts the terminal back and ends the run at once.
 void TAKE_SIGNALS() {
+  tty::catch_faults(tty::restore);
   sigemptyset(&SIGNALS);
   bool ANY = false;
-  for (int SIG : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
-    struct sigaction OLD;
-    if (sigaction(SIG, nullptr, &OLD) == 0 && OLD.sa_handler != SIG_IGN) {
-      sigaddset(&SIGNALS, SIG);
-      ANY = true;
-    }
+  for (int SIG : tty::ending_signals) {
+    if (tty::ignored(SIG)) continue;
+    sigaddset(&SIGNALS, SIG);
+    ANY = true;
+  }
+  if (!tty::ignored(SIGTSTP)) {
+    sigaddset(&SIGNALS, SIGTSTP);
+    ANY = true;
   }
   if (!ANY) return;
   pthread_sigmask(SIG_BLOCK, &SIGNALS, nullptr);
@@ -301,7 +272,7 @@ void MONITOR() {
   if (!OPENED) return;
 
   std::vector<uint32_t> PIXELS(SCREEN_PIXELS);
-  std::vector<uint8_t> SHOWN(VIDEO_SHOWN), NOW(VIDEO_SHOWN);
+  std::vector<uint8_t> SHOWN(cga::page_size), NOW(cga::page_size);
   bool SHOWN_GRAPHICS = false;
   uint32_t SHOWN_WRITES = 0;
   bool DIRTY = true;
@@ -316,7 +287,7 @@ void MONITOR() {
     bool G = GRAPHICS.load();
     DIRTY |= G != SHOWN_GRAPHICS;
     if (G) {
-      for (size_t I = 0; I < VIDEO_SHOWN; I++) NOW[I] = PC_VIDEO[I].load(std::memory_order_relaxed);
+      for (size_t I = 0; I < cga::page_size; I++) NOW[I] = PC_VIDEO[I].load(std::memory_order_relaxed);
       DIRTY |= NOW != SHOWN;
     } else {
       DIRTY |= TEXT_WRITES.load() != SHOWN_WRITES;
@@ -356,8 +327,6 @@ bool BE_HASMODE(uint8_t MODE) { return MODE <= 3 || MODE == 7 || (MODE == 6 && H
 // The monitor shows the change at its next frame; a text mode shows the console as written.
 void BE_SETMODE(uint8_t MODE) { GRAPHICS = MODE == 6; }
 
-void BE_DELAY(uint16_t MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); }
-
 void BE_KEYWAIT() {}
 
 void BE_CONSOLE(const char *TEXT, size_t LEN) {
@@ -381,7 +350,5 @@ void BE_RESTORE() {
       }
     }
   }
-  TERMINAL_RAW(false);
+  tty::restore();
 }
-
-void BE_QUIT(int STATUS) { _exit(STATUS); }

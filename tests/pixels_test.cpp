@@ -45,15 +45,15 @@ TEST(Video_pixels, each_byte_shows_at_its_scan_line) {
       {"the last odd line ends at 3F3Fh", 0x3F3F, 0x01, 639, 199},
   };
   for (const CASE &C : CASES) {
-    std::vector<uint8_t> V(VIDEO_SHOWN, 0);
+    std::vector<uint8_t> V(cga::page_size, 0);
     V[C.OFS] = C.BYTE;
     EXPECT_EQ(LIT_PIXELS(VIDEO_SHOWS(V)), (std::vector<std::pair<int, int>>{{C.X, C.Y}})) << C.NAME;
   }
 }
 
 TEST(Video_pixels, the_banks_fill_the_screen_and_their_tails_show_nothing) {
-  std::vector<uint8_t> SHOWN(VIDEO_SHOWN, 0), TAILS(VIDEO_SHOWN, 0);
-  for (size_t I = 0; I < VIDEO_SHOWN; I++) ((I & 0x1FFF) < 0x1F40 ? SHOWN : TAILS)[I] = 0xFF;
+  std::vector<uint8_t> SHOWN(cga::page_size, 0), TAILS(cga::page_size, 0);
+  for (size_t I = 0; I < cga::page_size; I++) (cga::is_shown(I) ? SHOWN : TAILS)[I] = 0xFF;
   EXPECT_EQ(VIDEO_SHOWS(SHOWN), std::vector<uint32_t>(SCREEN_PIXELS, LIT));
   EXPECT_EQ(VIDEO_SHOWS(TAILS), std::vector<uint32_t>(SCREEN_PIXELS, DARK));
 }
@@ -63,7 +63,7 @@ TEST(Video_pixels, the_banks_fill_the_screen_and_their_tails_show_nothing) {
 TEST(Video_pixels, a_glyph_in_its_cell) {
   const uint16_t AT[8] = {0x1BB6, 0x3BB6, 0x1C06, 0x3C06, 0x1C56, 0x3C56, 0x1CA6, 0x3CA6};
   const uint8_t *G = GLYPHS + 8 * 0xD1;
-  std::vector<uint8_t> V(VIDEO_SHOWN, 0);
+  std::vector<uint8_t> V(cga::page_size, 0);
   for (int R = 0; R < 8; R++) V[AT[R]] = G[R];
   std::vector<uint32_t> P = VIDEO_SHOWS(V);
   for (int Y = 0; Y < SCREEN_H; Y++)

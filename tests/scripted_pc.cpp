@@ -3,6 +3,7 @@
 
 #include "FONT.h"
 #include "HEXORA.h"
+#include "cga.h"
 #include "machine.h"
 
 #include <array>
@@ -81,7 +82,7 @@ void SETTLE(std::unique_lock<std::mutex> &L) {
 }
 
 SCREEN SHOWN() {
-  SCREEN V(0x4000);
+  SCREEN V(cga::page_size);
   for (size_t I = 0; I < V.size(); I++) V[I] = PC_VIDEO[I].load(std::memory_order_relaxed);
   return V;
 }
@@ -167,8 +168,7 @@ RUN RUN_SCRIPT(const SCRIPT &S, void (*BODY)()) {
 
 int CELL(const SCREEN &V, int ROW, int COL) {
   uint8_t G[8];
-  unsigned BASE = 320u * unsigned(ROW - 1) + unsigned(COL - 1);
-  for (int R = 0; R < 8; R++) G[R] = V[((R & 1) ? BASE ^ 0x2000 : BASE) + 80u * unsigned(R / 2)];
+  cga::read_cell([&](size_t AT) { return V[AT]; }, ROW - 1, COL - 1, G);
   if (memcmp(G, GLYPHS + 8 * 0x20, 8) == 0) return 0x20;
   for (int C = 0; C < 256; C++)
     if (memcmp(G, GLYPHS + 8 * C, 8) == 0) return C;

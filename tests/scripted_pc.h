@@ -26,7 +26,7 @@ struct SCRIPT {
   std::vector<uint16_t> KEYS_WAITING;  // in the buffer before the run starts
 };
 
-// The shown part of video memory in mode 6: both banks, 0000h to 3FFFh.
+// The page of video memory in mode 6: both banks, cga::page_size bytes.
 typedef std::vector<uint8_t> SCREEN;
 
 struct PAUSE {

@@ -1,7 +1,7 @@
 # The terminal back end's tests: the key decoder and reader, the cell matcher and the code
 # map, and whole consultations in a real terminal under tmux.
 add_executable(keys_test keys_test.cpp)
-target_link_libraries(keys_test PRIVATE hexora_keys hexora_null_pc GTest::gtest_main)
+target_link_libraries(keys_test PRIVATE hexora_keys hexora_null GTest::gtest_main)
 gtest_discover_tests(keys_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 add_executable(cellmap_test cellmap_test.cpp)

@@ -2,6 +2,7 @@
 #include "FONT.h"
 #include "HEXORA.h"
 #include "HEXORA_A.h"
+#include "cga.h"
 #include "machine.h"
 #include "scripted_pc.h"
 
@@ -36,10 +37,10 @@ TEST(Video_mode, setting_mode_6_clears_the_screen) {
   SCRIPT SC;
   SC.START_MODE = 6;
   RUN R = RUN_SCRIPT(SC, [] {
-    for (int I = 0; I < 0x4000; I++) PC_POKEB(VPTR(I), 0xFF);
+    for (size_t I = 0; I < cga::page_size; I++) PC_POKEB(VPTR(I), 0xFF);
     INITGR();
   });
-  EXPECT_EQ(R.LAST, SCREEN(0x4000, 0));
+  EXPECT_EQ(R.LAST, SCREEN(cga::page_size, 0));
 }
 
 TEST(Video_mode, a_monochrome_adapter_keeps_its_mode) {
@@ -74,7 +75,7 @@ TEST(Fallback, prints_the_number_and_ends_with_status_2) {
                        "Remember, please, result : ") +
                          C.NUMBER + "\n");
     EXPECT_EQ(R.MODE, 7);
-    EXPECT_EQ(R.LAST, SCREEN(0x4000, 0)) << "nothing is drawn";
+    EXPECT_EQ(R.LAST, SCREEN(cga::page_size, 0)) << "nothing is drawn";
   }
 }
 
@@ -106,8 +107,8 @@ TEST(Text_cells, glyph_rows_alternate_between_the_banks) {
 }
 
 SCREEN NOW() {
-  SCREEN V(0x4000);
-  for (int I = 0; I < 0x4000; I++) V[I] = PC_VIDEO[I];
+  SCREEN V(cga::page_size);
+  for (size_t I = 0; I < V.size(); I++) V[I] = PC_VIDEO[I];
   return V;
 }
 
@@ -127,8 +128,9 @@ TEST(Text_cells, an_80_byte_row_touches_nothing_else) {
   memset(ROW, 0xDB, 80);
   ROW[80] = 0;
   WRSTR(12, 1, ROW);
-  for (int I = 0; I < 0x4000; I++) {
-    bool ON_ROW_12 = (I & 0x1FFF) >= 320 * 11 && (I & 0x1FFF) < 320 * 12;
+  for (size_t I = 0; I < cga::page_size; I++) {
+    size_t IN_BANK = I % cga::odd_bank;
+    bool ON_ROW_12 = IN_BANK >= cga::cell_byte(11, 0, 0) && IN_BANK < cga::cell_byte(12, 0, 0);
     EXPECT_EQ(PC_VIDEO[I], ON_ROW_12 ? 0xFF : 0) << std::hex << I;
   }
 }
@@ -140,8 +142,7 @@ TEST(Text_cells, bytes_draw_their_own_glyphs_unsigned_and_without_control_meanin
   SCREEN V = NOW();
   for (int I = 0; CODES[I]; I++) {
     uint8_t G[8];
-    unsigned BASE = VADDR(5, int16_t(10 + I));
-    for (int R = 0; R < 8; R++) G[R] = V[((R & 1) ? BASE ^ 0x2000 : BASE) + 80u * unsigned(R / 2)];
+    cga::read_cell([&](size_t AT) { return V[AT]; }, 4, 9 + I, G);
     EXPECT_EQ(memcmp(G, FONT + 8 * CODES[I], 8), 0) << "code " << int(CODES[I]);
   }
   EXPECT_EQ(ROWTEXT(V, 6, 1), std::string(80, ' ')) << "0Ah starts no new line";

@@ -1,0 +1,80 @@
+// The keyboard mode of a terminal on standard input, and the signals of the run.
+#include "tty.h"
+
+#include <atomic>
+#include <pthread.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tty {
+
+namespace {
+
+// Set once by enter_keyboard_mode, before any thread or handler that reads them.
+int keyboard_fd = -1;
+termios found, keyboard;
+
+// Keyboard mode is in force. Lock-free, so restore() may run in a signal handler.
+std::atomic<bool> in_force{false};
+
+void (*fault_restore)() = nullptr;
+
+void faulted(int sig) {
+  if (fault_restore) fault_restore();
+  raise(sig);  // the handler was reset to the default on entry
+}
+
+}  // namespace
+
+bool enter_keyboard_mode(int fd) {
+  if (!isatty(fd) || tcgetattr(fd, &found) != 0) return false;
+  keyboard_fd = fd;
+  keyboard = found;
+  keyboard.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL));
+  keyboard.c_iflag &= tcflag_t(~IXON);
+  keyboard.c_cc[VMIN] = 1;
+  keyboard.c_cc[VTIME] = 0;
+  resume();
+  return true;
+}
+
+void restore() {
+  if (in_force.exchange(false)) tcsetattr(keyboard_fd, TCSANOW, &found);
+}
+
+void resume() {
+  if (keyboard_fd < 0) return;
+  in_force = true;
+  tcsetattr(keyboard_fd, TCSANOW, &keyboard);
+}
+
+bool ignored(int sig) {
+  struct sigaction old;
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+bool catch_signal(int sig, void (*handler)(int), int flags) {
+  if (ignored(sig)) return false;
+  struct sigaction a {};
+  a.sa_handler = handler;
+  sigfillset(&a.sa_mask);
+  a.sa_flags = flags;
+  return sigaction(sig, &a, nullptr) == 0;
+}
+
+void catch_faults(void (*restore_all)()) {
+  fault_restore = restore_all;
+  for (int sig : fault_signals) catch_signal(sig, faulted, SA_RESETHAND | SA_NODEFER);
+}
+
+void raise_default(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t one, old;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, &old);
+  raise(sig);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace tty
