@@ -34,6 +34,8 @@ std::string PC_DATADIR;
 static std::atomic<uint32_t> KB_EVENT{0};
 static std::atomic<bool> KB_ENDED{false};
 static std::string NOTES;
+static std::string LOST;      // why console output was lost, "" while it was not
+static bool PRINTED = false;  // the program wrote console output
 static pthread_t PROGRAM;  // the thread that PC_RESET ran on, which runs the program
 
 // Service calls the program has made so far, counted on the way into each service and on the
@@ -62,6 +64,8 @@ void PC_RESET(uint8_t MODE) {
   KB_ENDED = false;
   CALLS = 0;
   NOTES.clear();
+  LOST.clear();
+  PRINTED = false;
   PROGRAM = pthread_self();
 }
 
@@ -168,21 +172,30 @@ void PC_PRINTF(const char *FMT, ...) {
   int N = vsnprintf(SMALL, sizeof SMALL, FMT, AP);
   va_end(AP);
   if (N < 0) return;
-  if (size_t(N) < sizeof SMALL) {
-    BE_CONSOLE(SMALL, size_t(N));
-    return;
+  std::vector<char> BIG;
+  if (size_t(N) >= sizeof SMALL) {
+    BIG.resize(size_t(N) + 1);
+    va_start(AP, FMT);
+    vsnprintf(BIG.data(), BIG.size(), FMT, AP);
+    va_end(AP);
   }
-  std::vector<char> BIG(size_t(N) + 1);
-  va_start(AP, FMT);
-  vsnprintf(BIG.data(), BIG.size(), FMT, AP);
-  va_end(AP);
-  BE_CONSOLE(BIG.data(), size_t(N));
+  PRINTED = true;
+  BE_CONSOLE(BIG.empty() ? SMALL : BIG.data(), size_t(N));
+  if (ferror(stdout)) PC_CONSOLE_LOST(strerror(errno));  // the back ends' console is stdout
 }
 
 void PC_NOTE(const std::string &LINE) { NOTES += LINE + "\n"; }
 
+void PC_CONSOLE_LOST(const std::string &WHY) {
+  if (LOST.empty()) LOST = WHY;
+}
+
 void PC_RESTORE() {
-  fflush(stdout);
+  if (fflush(stdout) != 0 || ferror(stdout)) PC_CONSOLE_LOST(strerror(errno));
+  if (PRINTED && !LOST.empty()) {
+    PC_NOTE("hexora: console output lost: " + LOST);
+    LOST.clear();
+  }
   BE_RESTORE();
   if (!NOTES.empty()) {
     fputs(NOTES.c_str(), stderr);

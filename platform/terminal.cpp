@@ -1,6 +1,7 @@
 // The terminal back end of `hexora`: the keyboard is standard input, the monitor is the
 // controlling terminal, driven through terminfo. A display thread shows video memory while
 // mode 6 is in force and handles the signals; one restore routine puts the terminal back.
+#include "capability.h"
 #include "cellmap.h"
 #include "cga.h"
 #include "keys.h"
@@ -27,6 +28,7 @@
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,6 +65,7 @@ struct Setup {
 struct Shared {
   std::atomic<bool> alt_screen{false};  // the alternate screen is in force
   std::atomic<bool> woken{false};       // a zero byte waits in the wake pipe
+  std::atomic<bool> ending{false};      // the run is on its way out: no write waits any more
   // The key read is about to sleep: the keystrokes entered so far, plus a flag in bit 32.
   // While no keystroke comes after it, video memory cannot change.
   std::atomic<uint64_t> keyread_mark{0};
@@ -81,18 +84,51 @@ struct Display {
   int on_screen[rows][cols];    // what the terminal shows in each cell; -1 unknown
 } display;
 
-void write_all(int fd, const char *p, size_t n) {
+// The terminal is written without blocking. A frame waits while the terminal takes nothing (a
+// slow line, or output stopped by Ctrl-S) until the run is on its way out.
+void write_all(const std::string &out) {
+  const char *p = out.data();
+  size_t n = out.size();
   while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= size_t(w);
+    ssize_t w = write(setup.term_fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= size_t(w);
+    } else if (w < 0 && errno == EAGAIN && !shared.ending) {
+      pollfd ready{setup.term_fd, POLLOUT, 0};
+      poll(&ready, 1, 50);
+    } else if (w == 0 || errno != EINTR) {
+      return;
+    }
   }
 }
 
-void write_all(const std::string &out) {
-  if (!out.empty()) write_all(setup.term_fd, out.data(), out.size());
+// Output that Ctrl-S stopped starts again when flow control is turned off, so it is turned
+// off and at once on again: the modes end as they were.
+void restart_output() {
+  termios now;
+  if (tcgetattr(setup.term_fd, &now) != 0 || !(now.c_iflag & IXON)) return;
+  termios off = now;
+  off.c_iflag &= tcflag_t(~IXON);
+  tcsetattr(setup.term_fd, TCSANOW, &off);
+  tcsetattr(setup.term_fd, TCSANOW, &now);
+}
+
+// Leaving the screen, from anywhere (a signal handler too): it waits a quarter of a second for
+// a terminal that takes nothing, then restarts output that Ctrl-S stopped and waits once more,
+// then gives up, so that the exit comes whatever the terminal does.
+void write_leaving(const char *p, size_t n) {
+  for (int waits = 0; n > 0 && waits < 2;) {
+    ssize_t w = write(setup.term_fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= size_t(w);
+      continue;
+    }
+    if (w < 0 && errno != EAGAIN && errno != EINTR) return;
+    pollfd ready{setup.term_fd, POLLOUT, 0};
+    if (poll(&ready, 1, 250) <= 0 && waits++ == 0) restart_output();
+  }
 }
 
 // One zero byte waits in the pipe at most, however many keystrokes come, so the pipe never
@@ -105,42 +141,29 @@ void wake() {
 
 // The one restore routine: the cursor shown, the alternate screen left, the keyboard's terminal
 // modes as they were. Each part is undone once, however often this runs and from wherever: the
-// exit, a signal, a crash, a suspension. Only write and tcsetattr: safe in a signal handler.
+// exit, a signal, a crash, a suspension. Only write, poll, tcflush, tcgetattr and tcsetattr:
+// safe in a signal handler.
 void restore() {
-  if (shared.alt_screen.exchange(false))
-    write_all(setup.term_fd, setup.leave_bytes, setup.leave_length);
+  if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
   tty::restore();
-}
-
-// A terminfo string without its padding ($<5> and the like).
-std::string padless(const char *s) {
-  std::string r;
-  for (; s && *s; s++) {
-    const char *end = s[0] == '$' && s[1] == '<' ? strchr(s, '>') : nullptr;
-    if (end)
-      s = end;
-    else
-      r += *s;
-  }
-  return r;
 }
 
 // A capability of the terminal, or "" when it lacks it.
 std::string cap(const char *name) {
   const char *s = tigetstr(name);
-  return s == reinterpret_cast<const char *>(-1) ? "" : padless(s);
+  return s == reinterpret_cast<const char *>(-1) ? "" : capability::without_padding(s);
 }
 
-std::string move_to(int row, int col) { return padless(tiparm(setup.seq.cup.c_str(), row, col)); }
+std::string move_to(int row, int col) { return capability::with_numbers(setup.seq.cup, row, col); }
 
 // Reads the terminal's description on term_fd; the graphics mode can be shown when the cursor
-// can be addressed.
+// can be addressed with numbers.
 void describe() {
   int status = 0;
   if (setupterm(nullptr, setup.term_fd, &status) != 0) return;
   Sequences &seq = setup.seq;
   seq.cup = cap("cup");
-  if (seq.cup.empty()) return;
+  if (seq.cup.empty() || !capability::takes_only_numbers(seq.cup)) return;
   seq.clear = cap("clear");
   seq.enter = cap("smcup");
   seq.hide = cap("civis");
@@ -151,8 +174,7 @@ void describe() {
   seq.insert_on = cap("smir");
   seq.insert_off = cap("rmir");
   seq.insert_char = cap("ich1");
-  if (seq.insert_char.empty() && !cap("ich").empty())
-    seq.insert_char = padless(tiparm(cap("ich").c_str(), 1));
+  if (seq.insert_char.empty()) seq.insert_char = capability::with_numbers(cap("ich"), 1);
   seq.scrolls_at_end = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   if (seq.leave.size() > sizeof setup.leave_bytes) return;
   memcpy(setup.leave_bytes, seq.leave.data(), seq.leave.size());
@@ -300,6 +322,7 @@ constexpr int noted_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 // still ends it restored, from here.
 void forward(int sig) {
   int e = errno;
+  if (sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) shared.ending = true;
   char b = char(sig);
   if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) {
     restore();
@@ -386,7 +409,7 @@ void BE_START(int, char **) {
   tty::catch_faults(restore);
   tty::enter_keyboard_mode(key_fd);
 
-  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (setup.term_fd >= 0) describe();
   choose_texts();
 
@@ -407,7 +430,7 @@ void BE_SETMODE(uint8_t MODE) {
       show();
     } else if (display.showing) {
       display.showing = false;
-      if (shared.alt_screen.exchange(false)) write_all(setup.seq.leave);
+      if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
     }
   }
   wake();
@@ -424,6 +447,7 @@ void BE_KEYWAIT() {
 void BE_CONSOLE(const char *TEXT, size_t LEN) { fwrite(TEXT, 1, LEN, stdout); }
 
 void BE_RESTORE() {
+  shared.ending = true;  // a frame waiting on the terminal lets go of the lock
   std::lock_guard held(display.lock);
   display.finished = true;
   display.showing = false;
