@@ -18,3 +18,7 @@ set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 150 SKIP_RETUR
 add_test(NAME terminal.faults
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_faults.sh $<TARGET_FILE:hexora>)
 set_tests_properties(terminal.faults PROPERTIES LABELS tmux TIMEOUT 400 SKIP_RETURN_CODE 77)
+
+add_executable(capability_test capability_test.cpp)
+target_link_libraries(capability_test PRIVATE hexora_capability GTest::gtest_main)
+gtest_discover_tests(capability_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

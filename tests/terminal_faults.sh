@@ -116,7 +116,7 @@ run "$HEXORA"; S=$?
 stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exit $S)'
   cast
   shows_screen
-  for _ in $(seq 200); do echo "echo typed-ahead"; done >"$DIR/paste.txt"  # 3400 bytes: all of it waits in the terminal
+  for _ in $(seq 470); do echo "echo typed-ahead"; done >"$DIR/paste.txt"  # 8 KB: all of it fits in the terminal
   kill -s STOP "$(cat "$DIR/pid")"
   T load-buffer -b paste "$DIR/paste.txt"
   T paste-buffer -b paste -t "$CASE"
