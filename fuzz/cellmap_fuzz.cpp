@@ -2,6 +2,7 @@
 // from the cell than any other glyph, and the text it sends for that code holds no control
 // character: no C0, DEL or C1, and well-formed UTF-8.
 #include "FONT.h"
+#include "cp866.h"
 #include "cellmap.h"
 
 #include <bit>
@@ -35,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
   uint8_t CODE = CELLCODE(DATA);
   int BEST = DISTANCE(DATA, GLYPHS + 8 * CODE);
   for (int C = 0; C < 256; C++) CHECK(DISTANCE(DATA, GLYPHS + 8 * C) >= BEST);
-  PLAIN_UTF8(CODETEXT(CODE));
+  PLAIN_UTF8(cp866::text(CODE));
   return 0;
 }

@@ -1,4 +1,4 @@
-// The cell matcher and the text of the font's codes.
+// The cell matcher.
 #include "cellmap.h"
 
 #include "FONT.h"
@@ -52,36 +52,4 @@ uint8_t CELLCODE(const uint8_t CELL[8]) {
     }
   }
   return M.SHOWN[BEST];
-}
-
-std::string UTF8(char32_t C) {
-  bool CONTROL = C < 0x20 || (C >= 0x7F && C < 0xA0);
-  bool NOCHAR = (C >= 0xD800 && C < 0xE000) || C > 0x10FFFF;
-  if (CONTROL || NOCHAR) return "?";
-  std::string S;
-  if (C < 0x80) {
-    S += char(C);
-  } else if (C < 0x800) {
-    S += char(0xC0 | C >> 6);
-    S += char(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    S += char(0xE0 | C >> 12);
-    S += char(0x80 | (C >> 6 & 0x3F));
-    S += char(0x80 | (C & 0x3F));
-  } else {
-    S += char(0xF0 | C >> 18);
-    S += char(0x80 | (C >> 12 & 0x3F));
-    S += char(0x80 | (C >> 6 & 0x3F));
-    S += char(0x80 | (C & 0x3F));
-  }
-  return S;
-}
-
-const std::string &CODETEXT(uint8_t CODE) {
-  static const std::array<std::string, 256> TEXTS = [] {
-    std::array<std::string, 256> T;
-    for (int C = 0; C < 256; C++) T[C] = UTF8(FONT_CHARS[C]);
-    return T;
-  }();
-  return TEXTS[CODE];
 }

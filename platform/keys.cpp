@@ -2,6 +2,7 @@
 #include "keys.h"
 
 #include "machine.h"
+#include "utf8.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -14,26 +15,6 @@ constexpr uint8_t ESC = 0x1B;
 
 // A CSI longer than this is no key's; it ends as one keystroke all the same.
 constexpr size_t CSI_MAX = 32;
-
-int UTF8_LENGTH(uint8_t LEAD) {
-  if (LEAD >= 0xC2 && LEAD <= 0xDF) return 2;
-  if (LEAD >= 0xE0 && LEAD <= 0xEF) return 3;
-  if (LEAD >= 0xF0 && LEAD <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether B may follow the bytes of an unfinished UTF-8 character (lead byte first): the
-// second byte's range excludes overlong forms, surrogates and values beyond Unicode.
-bool UTF8_NEXT(std::string_view SOFAR, uint8_t B) {
-  if (SOFAR.size() > 1) return B >= 0x80 && B <= 0xBF;
-  switch (uint8_t(SOFAR[0])) {
-  case 0xE0: return B >= 0xA0 && B <= 0xBF;
-  case 0xED: return B >= 0x80 && B <= 0x9F;
-  case 0xF0: return B >= 0x90 && B <= 0xBF;
-  case 0xF4: return B >= 0x80 && B <= 0x8F;
-  default: return B >= 0x80 && B <= 0xBF;
-  }
-}
 
 }  // namespace
 
@@ -67,7 +48,7 @@ void KEYDECODER::TAKE(uint8_t B, std::vector<std::string> &OUT) {
 
   if (PART.empty()) {
     PART += char(B);
-    if (B != ESC && !UTF8_LENGTH(B)) DONE();
+    if (B != ESC && !utf8::lead_length(B)) DONE();
     return;
   }
 
@@ -76,7 +57,7 @@ void KEYDECODER::TAKE(uint8_t B, std::vector<std::string> &OUT) {
     if (PART.size() == 1) {
       if (B == ESC) return CUT();
       PART += char(B);
-      if (B != '[' && B != 'O' && !UTF8_LENGTH(B)) DONE();
+      if (B != '[' && B != 'O' && !utf8::lead_length(B)) DONE();
       return;
     }
     if (PART[1] == '[') {
@@ -99,9 +80,9 @@ void KEYDECODER::TAKE(uint8_t B, std::vector<std::string> &OUT) {
     START = 1;
   }
 
-  if (!UTF8_NEXT(std::string_view(PART).substr(START), B)) return CUT();
+  if (!utf8::continues(std::string_view(PART).substr(START), B)) return CUT();
   PART += char(B);
-  if (int(PART.size() - START) == UTF8_LENGTH(uint8_t(PART[START]))) DONE();
+  if (int(PART.size() - START) == utf8::lead_length(uint8_t(PART[START]))) DONE();
 }
 
 uint16_t KEYCODE(std::string_view KEY) { return KEY.size() == 1 ? uint8_t(KEY[0]) : 0; }

@@ -2,15 +2,15 @@
 // mode, the BIOS keyboard buffer and key read, console output, the data file, the exit.
 #include "machine.h"
 
+#include "data_finder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <pthread.h>
-#include <strings.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -216,21 +216,6 @@ struct PC_FILE {
   bool ERR;
 };
 
-// A file of that name in DIR, in any letter case (HEXORA.DAT from a DOS disk); the exact
-// name wins, then the first match in name order, so the choice does not depend on the disk.
-static std::string FINDNAME(const std::string &FOLDER, const char *NAME) {
-  std::string EXACT = FOLDER + "/" + NAME;
-  if (access(EXACT.c_str(), F_OK) == 0) return EXACT;
-  std::string BEST;
-  if (DIR *D = opendir(FOLDER.c_str())) {
-    while (dirent *E = readdir(D))
-      if (strcasecmp(E->d_name, NAME) == 0 && (BEST.empty() || strcmp(E->d_name, BEST.c_str()) < 0))
-        BEST = E->d_name;
-    closedir(D);
-  }
-  return BEST.empty() ? std::string() : FOLDER + "/" + BEST;
-}
-
 static std::string CURRENTDIR() {
   char BUF[4096];
   return getcwd(BUF, sizeof BUF) ? BUF : ".";
@@ -238,11 +223,10 @@ static std::string CURRENTDIR() {
 
 PC_FILE *PC_FOPEN(const char *NAME) {
   SERVICE S;
-  std::vector<std::string> TRIED{"."};
-  if (!PC_DATADIR.empty()) TRIED.push_back(PC_DATADIR);
+  std::vector<std::string> TRIED = data_finder::folders(PC_DATADIR);
   std::string WHY;
   for (const std::string &FOLDER : TRIED) {
-    std::string PATH = FINDNAME(FOLDER, NAME);
+    std::string PATH = data_finder::find_in(FOLDER, NAME);
     if (PATH.empty()) continue;
     if (FILE *FP = fopen(PATH.c_str(), "rb")) return new PC_FILE{FP, false, false};
     WHY = std::string(" (") + strerror(errno) + ")";

@@ -48,9 +48,6 @@ void PC_CONSOLE_LOST(const std::string &WHY);
 // The restore routine of the back end and the rest of the exit: what PC_EXIT calls.
 void PC_RESTORE();
 
-// The program's entry, which main() calls.
-int MAIN(int ARGC, char **ARGV, char **ENVP);
-
 // What each back end supplies; null.cpp writes out each hook's contract. BE_DELAY and BE_QUIT
 // have shared defaults in machine.cpp (a sleep, and _exit) that a back end may replace.
 void BE_START(int ARGC, char **ARGV);           // open the devices; the machine is reset

@@ -1,5 +1,6 @@
 // The process: sets up the machine and its back end, runs the program, and ends with its
 // result through the same exit as every other way out.
+#include "data_finder.h"
 #include "machine.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, before anything else
@@ -28,14 +28,6 @@ static bool open_closed_standard_descriptors() {
   return out_closed;
 }
 
-// The installed data directory: share/hexora beside the bin/ that holds this executable.
-static std::string DATADIR() {
-  std::error_code E;
-  std::filesystem::path EXE = std::filesystem::read_symlink("/proc/self/exe", E);
-  if (E) return "";
-  return (EXE.parent_path().parent_path() / "share" / "hexora").string();
-}
-
 int main(int argc, char **argv, char **envp) {
   bool out_closed = open_closed_standard_descriptors();
   if (isatty(STDOUT_FILENO)) setvbuf(stdout, nullptr, _IONBF, 0);
@@ -45,7 +37,7 @@ int main(int argc, char **argv, char **envp) {
   });
   PC_RESET(3);
   if (out_closed) PC_CONSOLE_LOST("standard output is closed");
-  PC_DATADIR = DATADIR();
+  PC_DATADIR = data_finder::installed_dir();
   BE_START(argc, argv);
   PC_EXIT(MAIN(argc, argv, envp));
 }

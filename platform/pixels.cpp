@@ -3,9 +3,12 @@
 #include "pixels.h"
 
 #include "FONT.h"
+#include "cp866.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 void VIDEO_PIXELS(const uint8_t *VIDEO, uint32_t *OUT) {
   for (int Y = 0; Y < SCREEN_H; Y++) {
@@ -52,19 +55,11 @@ void CONSOLE::CONTROL(uint8_t B) {
   }
 }
 
-static int UTF8_LENGTH(uint8_t LEAD) {
-  if (LEAD >= 0xC2 && LEAD <= 0xDF) return 2;
-  if (LEAD >= 0xE0 && LEAD <= 0xEF) return 3;
-  if (LEAD >= 0xF0 && LEAD <= 0xF4) return 4;
-  return 0;
-}
-
-// The character of a whole UTF-8 sequence; an overlong form is no character.
-static char32_t UTF8_VALUE(const std::string &S) {
-  static const char32_t LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t C = uint8_t(S[0]) & (0x7F >> S.size());
-  for (size_t I = 1; I < S.size(); I++) C = C << 6 | (uint8_t(S[I]) & 0x3F);
-  return C < LEAST[S.size()] ? 0xFFFD : C;
+// The font code of a whole sequence; '?' for a character the font lacks or a malformed one.
+static uint8_t SEQUENCE_CODE(const std::string &S) {
+  size_t I = 0;
+  std::optional<char32_t> C = utf8::decode(S, I);
+  return C ? cp866::code_of(*C).value_or('?') : '?';
 }
 
 void CONSOLE::WRITE(const char *TEXT, size_t LEN) {
@@ -73,8 +68,8 @@ void CONSOLE::WRITE(const char *TEXT, size_t LEN) {
     if (!PART.empty()) {
       if (B >= 0x80 && B <= 0xBF) {
         PART += char(B);
-        if (int(PART.size()) == UTF8_LENGTH(uint8_t(PART[0]))) {
-          PUT(FONTCODE(UTF8_VALUE(PART)));
+        if (int(PART.size()) == utf8::lead_length(uint8_t(PART[0]))) {
+          PUT(SEQUENCE_CODE(PART));
           PART.clear();
         }
         continue;
@@ -86,19 +81,11 @@ void CONSOLE::WRITE(const char *TEXT, size_t LEN) {
       CONTROL(B);
     else if (B < 0x80)
       PUT(B);
-    else if (UTF8_LENGTH(B))
+    else if (utf8::lead_length(B))
       PART = char(B);
     else
       PUT('?');
   }
-}
-
-uint8_t FONTCODE(char32_t C) {
-  // Printable ASCII first, so a blank is 20h; the PC symbols of 01h-1Fh last, so the arrows
-  // that show twice are the program's own.
-  for (int CODE = 0x20; CODE < 0x120; CODE++)
-    if (FONT_CHARS[CODE & 0xFF] == C) return uint8_t(CODE);
-  return '?';
 }
 
 void CONSOLE_PIXELS(const CONSOLE &C, uint32_t *OUT) {

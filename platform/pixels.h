@@ -46,9 +46,6 @@ private:
   std::string PART;  // the bytes of an unfinished UTF-8 character
 };
 
-// The font code that shows character C, or '?' when the font has none.
-uint8_t FONTCODE(char32_t C);
-
 // The console's cells in the font, with the cursor as a line over the cell's two bottom pixel
 // rows, as the PC draws it.
 void CONSOLE_PIXELS(const CONSOLE &C, uint32_t *OUT);

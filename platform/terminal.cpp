@@ -4,11 +4,10 @@
 #include "capability.h"
 #include "cellmap.h"
 #include "cga.h"
+#include "cp866.h"
 #include "keys.h"
 #include "machine.h"
 #include "tty.h"
-
-#include "FONT.h"
 
 #include <array>
 #include <atomic>
@@ -202,13 +201,13 @@ void choose_texts() {
   const char *set = locale ? nl_langinfo_l(CODESET, locale) : "UTF-8";
   bool utf8 = strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0 ||
               strcmp(set, "ANSI_X3.4-1968") == 0 || strcasecmp(set, "ASCII") == 0;
-  for (int c = 0; c < 256; c++) setup.texts[c] = CODETEXT(uint8_t(c));
+  for (int c = 0; c < 256; c++) setup.texts[c] = cp866::text(uint8_t(c));
   if (!utf8) {
     locale_t old = uselocale(locale);
     for (int c = 0; c < 256; c++) {
       char buf[MB_LEN_MAX];
       mbstate_t state{};
-      size_t n = wcrtomb(buf, wchar_t(FONT_CHARS[c]), &state);
+      size_t n = wcrtomb(buf, wchar_t(cp866::chars[c]), &state);
       bool safe = n != size_t(-1) && n > 0;
       for (size_t i = 0; safe && i < n; i++) {
         uint8_t b = uint8_t(buf[i]);

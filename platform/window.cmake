@@ -2,7 +2,7 @@
 # hexora-window, built when SDL2 is installed.
 add_library(hexora_pixels STATIC pixels.cpp)
 target_include_directories(hexora_pixels PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(hexora_pixels PUBLIC hexora_program)
+target_link_libraries(hexora_pixels PUBLIC hexora_font)
 
 find_package(SDL2 QUIET CONFIG)
 if(TARGET SDL2::SDL2)

@@ -32,8 +32,6 @@ int16_t OMODE;
 uint8_t GOMSG[19] = "\xFE \x8A\x8D\x88\x83\x80 \x8F\x85\x90\x85\x8C\x85\x8D \xFE";
 
 static const uint8_t NOFILE[] = "Unable to open data file";
-static const uint8_t NOTFOUND[] = "No interpretation found";
-static const uint8_t BADFILE[] = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Error in database file";
 static const uint8_t NOCLOSE[] = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Unable to close database file";
 
 // One banner row: the corners at columns 1 and 80 and the bar at column 55, with the two
@@ -73,6 +71,8 @@ int MAIN(int, char **, char **) {
 
 void TALK(uint16_t NUM) {
   INITGR();
+  // 1 would mean no CGA adapter at all. INITGR tells only whether mode 6 was taken, so it never
+  // gives 1; the answer stays for a start-up that can tell the adapters apart.
   if (ECODE == 1) {
     PC_PRINTF("Sorry, but this program works on CGA monitor only\n");
     PC_EXIT(1);
@@ -105,6 +105,10 @@ void INITGR() {
 
 void CLOSEGR() { PC_SETMODE(uint8_t(OMODE)); }
 
+// From the top byte of column 80 to the top byte of column 1 a row down: a row of cells is four
+// scan-line groups of 80 bytes, less the 79 columns just drawn.
+static const uint16_t NEXTROW = 4 * 80 - 79;
+
 // Draws the string from the given cell on; past column 80 it goes on at column 1 of the next
 // row. No byte has a control meaning.
 void WRSTR(int16_t ROW, int16_t COL, const uint8_t *S) {
@@ -114,7 +118,7 @@ void WRSTR(int16_t ROW, int16_t COL, const uint8_t *S) {
     PCHAR(ADDR, FONT + 8 * *S);
     C++;
     if (C > 80) {
-      ADDR += 241;
+      ADDR += NEXTROW;
       C = 1;
     } else {
       ADDR += 1;

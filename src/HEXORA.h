@@ -11,7 +11,10 @@ extern int16_t ECODE;
 extern int16_t OMODE;
 extern uint8_t GOMSG[19];
 
-int MAIN(int ARGC, char **ARGV, char **ENVP);
+// The messages that the look-up leaves in TEXT; the data file tool shows them as the screen does.
+inline constexpr uint8_t NOTFOUND[] = "No interpretation found";
+inline constexpr uint8_t BADFILE[] = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Error in database file";
+
 void TALK(uint16_t NUM);
 void INITGR();
 void CLOSEGR();

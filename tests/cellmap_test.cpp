@@ -2,6 +2,8 @@
 #include "cellmap.h"
 
 #include "FONT.h"
+#include "cp866.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +103,9 @@ TEST(Cell_matcher, a_tie_goes_to_the_lower_code) {
 
 TEST(Code_map, every_code_is_one_printable_character_of_the_font_map) {
   for (int C = 0; C < 256; C++) {
-    const std::string &T = CODETEXT(uint8_t(C));
+    const std::string &T = cp866::text(uint8_t(C));
     long U = DECODE(T);
-    EXPECT_EQ(U, long(FONT_CHARS[C])) << std::hex << "code " << C;
+    EXPECT_EQ(U, long(cp866::chars[C])) << std::hex << "code " << C;
     EXPECT_FALSE(U < 0x20 || (U >= 0x7F && U < 0xA0))
         << std::hex << "code " << C << " is a control";
     EXPECT_FALSE(U >= 0xD800 && U < 0xE000) << std::hex << "code " << C << " is a surrogate";
@@ -132,5 +134,5 @@ TEST(Utf8, encodes_characters_and_refuses_controls_and_non_characters) {
       {0xDFFF, "?"},
       {0x110000, "?"},
   };
-  for (const auto &T : TABLE) EXPECT_EQ(UTF8(T.C), T.TEXT) << std::hex << uint32_t(T.C);
+  for (const auto &T : TABLE) EXPECT_EQ(utf8::encode(T.C), T.TEXT) << std::hex << uint32_t(T.C);
 }

@@ -1,12 +1,11 @@
 # The data file tool's tests: the reader against the program's own look-up, check, pack and
 # unpack, the shipped books, the command line, and an install into a scratch DESTDIR.
 add_executable(dat_tests
-  scripted_pc.cpp
   dat_reader_test.cpp
   dat_check_test.cpp
   dat_source_test.cpp
   dat_books_test.cpp)
-target_link_libraries(dat_tests PRIVATE hexora_datafile hexora_program hexora_machine GTest::gtest_main)
+target_link_libraries(dat_tests PRIVATE scripted_pc hexora_datafile GTest::gtest_main)
 target_link_options(dat_tests PRIVATE -Wl,--wrap=_Z4ROLLv -Wl,--wrap=fclose)
 target_compile_definitions(dat_tests PRIVATE
   BOOKS_DIR="${PROJECT_SOURCE_DIR}/data"

@@ -61,7 +61,7 @@ int FIGURE_CODE(const std::vector<std::string> &ROWS) {
   const std::string YANG = "  ▄▄▄▄▄▄▄▄", YIN = "  ▄▄▄  ▄▄▄";
   int CODE = 0;
   for (int R = 0; R < 6; R++) {
-    std::string ROW = CODES_TO_UTF8(ROWS.at(3 + R));
+    std::string ROW = cp866::to_utf8(ROWS.at(3 + R));
     size_t LEN;
     if (ROW.compare(0, YIN.size(), YIN) == 0)
       CODE |= 1 << R, LEN = YIN.size();  // row 4 is the sixth line: bit 0
@@ -113,7 +113,7 @@ TEST(Books, the_trigrams_line_names_the_figure_s_halves) {
       DAT_SHOWN S = LOOK_UP(F, N);
       int CODE = FIGURE_CODE(S.ROWS);
       ASSERT_GE(CODE, 0) << B.SOURCE << ", hexagram " << N;
-      std::vector<std::string> SAID = IN_PARENTHESES(CODES_TO_UTF8(S.ROWS[1]));
+      std::vector<std::string> SAID = IN_PARENTHESES(cp866::to_utf8(S.ROWS[1]));
       std::vector<std::string> DRAWN = {B.TRIGRAMS[CODE & 7], B.TRIGRAMS[CODE >> 3]};
       EXPECT_EQ(SAID, DRAWN) << B.SOURCE << ", hexagram " << N << ": upper and lower";
     }
@@ -129,14 +129,14 @@ TEST(Books, labels_and_titles_follow_the_King_Wen_names) {
     for (int N = 1; N <= 64; N++) {
       const DAT_RECORD &R = *BY_NUMBER.at(N);
       EXPECT_EQ(R.TAIL, std::string(" ") + NAMES[N]) << B.SOURCE << ", hexagram " << N;
-      std::string TITLE = CODES_TO_UTF8(R.LINES.at(0));
+      std::string TITLE = cp866::to_utf8(R.LINES.at(0));
       EXPECT_EQ(TITLE.compare(0, std::to_string(N).size() + 2, std::to_string(N) + ". "), 0)
           << B.SOURCE << ": " << TITLE;
     }
   }
   DAT_FILE EN = READ_DAT(PACK_BOOK(BOOKS[0]));
   for (int N = 1; N <= 64; N++) {
-    std::string TITLE = CODES_TO_UTF8(LOOK_UP(EN, N).ROWS.at(0));
+    std::string TITLE = cp866::to_utf8(LOOK_UP(EN, N).ROWS.at(0));
     EXPECT_EQ(TITLE.rfind(std::to_string(N) + ". " + NAMES[N] + " - ", 0), 0u) << TITLE;
   }
 }

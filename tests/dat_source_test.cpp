@@ -2,6 +2,7 @@
 // trip: unpack says exactly when packing its source would not give the file back.
 #include "booksource.h"
 #include "cp866.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST(Unpack, every_code_in_a_line_comes_back_but_four) {
 }
 
 TEST(Font_map, shows_each_code_as_its_glyph_s_character_and_packs_it_back) {
-  EXPECT_EQ(CODES_TO_UTF8("A\x80\xDB\xF0\xFE\xFF"), "AА█Ё■\u00A0");
+  EXPECT_EQ(cp866::to_utf8("A\x80\xDB\xF0\xFE\xFF"), "AА█Ё■\u00A0");
   EXPECT_EQ(TEXT_CODE(U' '), 0x20);
   EXPECT_EQ(TEXT_CODE(U'↑'), 0xF8);
   EXPECT_EQ(TEXT_CODE(U'й'), 0xA9);
@@ -209,7 +210,7 @@ TEST(Font_map, reads_only_well_formed_UTF8) {
   };
   for (const auto &[S, OK] : CASES) {
     size_t I = 0;
-    EXPECT_EQ(NEXT_UTF8(S, I).has_value(), OK) << testing::PrintToString(S);
+    EXPECT_EQ(utf8::decode(S, I).has_value(), OK) << testing::PrintToString(S);
     EXPECT_EQ(I, OK ? S.size() : 0) << testing::PrintToString(S);
   }
 }

@@ -1,6 +1,7 @@
 // Tests of the screen font: the glyphs that are fixed, the box pieces and how they join, the
 // look of the letters, and the font's map to Unicode.
 #include "FONT.h"
+#include "cp866.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(Box_pieces, the_table_is_every_piece_at_its_code) {
   ASSERT_EQ(sizeof PIECES / sizeof PIECES[0], size_t(0xDA - 0xB3 + 1));
   for (int I = 0; I < 0xDA - 0xB3 + 1; I++) {
     EXPECT_EQ(PIECES[I].CODE, 0xB3 + I);
-    EXPECT_EQ(FONT_CHARS[PIECES[I].CODE], PIECES[I].CH) << std::hex << int(PIECES[I].CODE);
+    EXPECT_EQ(cp866::chars[PIECES[I].CODE], PIECES[I].CH) << std::hex << int(PIECES[I].CODE);
   }
 }
 
@@ -254,7 +255,7 @@ TEST(Font_look, no_two_glyphs_but_the_blanks_look_alike) {
 
 TEST(Font_chars, no_code_maps_to_a_control_character) {
   for (int CODE = 0; CODE < 256; CODE++) {
-    char32_t CH = FONT_CHARS[CODE];
+    char32_t CH = cp866::chars[CODE];
     EXPECT_TRUE(CH >= 0x20 && !(CH >= 0x7F && CH <= 0x9F))
         << std::hex << "code " << CODE << " U+" << uint32_t(CH);
   }
@@ -274,13 +275,13 @@ TEST(Font_chars, each_code_maps_to_the_character_its_glyph_shows) {
   };
   for (const RUN &RN : RUNS)
     for (int I = 0; RN.CHARS[I]; I++)
-      EXPECT_EQ(uint32_t(FONT_CHARS[RN.FIRST + I]), uint32_t(RN.CHARS[I]))
+      EXPECT_EQ(uint32_t(cp866::chars[RN.FIRST + I]), uint32_t(RN.CHARS[I]))
           << std::hex << "code " << RN.FIRST + I;
   for (int CODE = 0x20; CODE <= 0x7E; CODE++)
-    EXPECT_EQ(uint32_t(FONT_CHARS[CODE]), uint32_t(CODE)) << std::hex << "code " << CODE;
-  for (int I = 0; I < 32; I++) EXPECT_EQ(uint32_t(FONT_CHARS[0x80 + I]), 0x410u + I) << "А to Я";
-  for (int I = 0; I < 16; I++) EXPECT_EQ(uint32_t(FONT_CHARS[0xA0 + I]), 0x430u + I) << "а to п";
-  for (int I = 0; I < 16; I++) EXPECT_EQ(uint32_t(FONT_CHARS[0xE0 + I]), 0x440u + I) << "р to я";
+    EXPECT_EQ(uint32_t(cp866::chars[CODE]), uint32_t(CODE)) << std::hex << "code " << CODE;
+  for (int I = 0; I < 32; I++) EXPECT_EQ(uint32_t(cp866::chars[0x80 + I]), 0x410u + I) << "А to Я";
+  for (int I = 0; I < 16; I++) EXPECT_EQ(uint32_t(cp866::chars[0xA0 + I]), 0x430u + I) << "а to п";
+  for (int I = 0; I < 16; I++) EXPECT_EQ(uint32_t(cp866::chars[0xE0 + I]), 0x440u + I) << "р to я";
 }
 
 // Each character is shown once, but the blank and the arrows the PC symbols share with the
@@ -292,6 +293,6 @@ TEST(Font_chars, each_character_has_one_code_but_the_blank_and_the_arrows) {
     for (int J = I + 1; J < 256; J++) {
       bool MAY_SHARE = false;
       for (const auto &S : SHARED) MAY_SHARE |= S[0] == I && S[1] == J;
-      EXPECT_EQ(FONT_CHARS[I] == FONT_CHARS[J], MAY_SHARE) << std::hex << I << "h and " << J << "h";
+      EXPECT_EQ(cp866::chars[I] == cp866::chars[J], MAY_SHARE) << std::hex << I << "h and " << J << "h";
     }
 }

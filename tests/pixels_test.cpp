@@ -1,6 +1,7 @@
 // The monitor's pixels: where each byte of mode 6 video memory shows, the console's text cells
 // and their pixels, and the frame of the picture in a window.
 #include "FONT.h"
+#include "cp866.h"
 #include "pixels.h"
 
 #include <gtest/gtest.h>
@@ -137,13 +138,14 @@ TEST(Console, a_line_past_row_25_scrolls_the_screen_up) {
 }
 
 TEST(Console, font_codes_of_characters) {
-  EXPECT_EQ(FONTCODE(U' '), 0x20) << "not 00h, which shows a blank too";
-  EXPECT_EQ(FONTCODE(U'A'), 'A');
-  EXPECT_EQ(FONTCODE(U'╤'), 0xD1);
-  EXPECT_EQ(FONTCODE(U'↑'), 0xF8) << "the program's own arrow, not the PC symbol at 18h";
-  EXPECT_EQ(FONTCODE(U'☺'), 0x01);
-  EXPECT_EQ(FONTCODE(U'\u00A0'), 0xFF);
-  EXPECT_EQ(FONTCODE(U'€'), '?');
+  EXPECT_EQ(cp866::code_of(U' '), 0x20) << "not 00h, which shows a blank too";
+  EXPECT_EQ(cp866::code_of(U'A'), 'A');
+  EXPECT_EQ(cp866::code_of(U'╤'), 0xD1);
+  EXPECT_EQ(cp866::code_of(U'↑'), 0xF8) << "the program's own arrow, not the PC symbol at 18h";
+  EXPECT_EQ(cp866::code_of(U'☺'), 0x01);
+  EXPECT_EQ(cp866::code_of(U'◙'), 0x0A);
+  EXPECT_EQ(cp866::code_of(U'\u00A0'), 0xFF);
+  EXPECT_FALSE(cp866::code_of(U'€'));
 }
 
 TEST(Console, pixels_show_the_glyphs_and_the_cursor_under_the_next_cell) {

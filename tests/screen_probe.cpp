@@ -4,6 +4,8 @@
 // button does.
 // Usage: screen_probe text WINDOW | screen_probe close WINDOW   (WINDOW: an X window id)
 #include "FONT.h"
+#include "cp866.h"
+#include "utf8.h"
 #include "cellmap.h"
 #include "pixels.h"
 
@@ -51,7 +53,7 @@ void PRINT_TEXT(Display *D, Window W) {
         for (int B = 0; B < 8; B++)
           if (LIT_AT(8 * COL + B, 8 * ROW + R)) CELL[R] |= uint8_t(0x80 >> B);
       int CODE = MATCH(CELL);
-      LINE += CODE < 0 ? UTF8(0xFFFD) : UTF8(FONT_CHARS[CODE]);
+      LINE += CODE < 0 ? utf8::encode(0xFFFD) : utf8::encode(cp866::chars[CODE]);
     }
     printf("%s\n", LINE.c_str());
   }

@@ -2,9 +2,16 @@
 #include "booksource.h"
 
 #include "cp866.h"
+#include "utf8.h"
 
 #include <cstdio>
 #include <map>
+
+std::optional<uint8_t> TEXT_CODE(char32_t C) {
+  std::optional<uint8_t> CODE = cp866::code_of(C);
+  if (CODE == '\n' || CODE == '\r') return std::nullopt;
+  return CODE;
+}
 
 namespace {
 
@@ -29,12 +36,6 @@ struct PACKER {
   void END_RECORD();
 };
 
-std::string HEX(unsigned B) {
-  char S[8];
-  snprintf(S, sizeof S, "%02Xh", B);
-  return S;
-}
-
 std::string UNICODE_NAME(char32_t C) {
   char S[16];
   snprintf(S, sizeof S, "U+%04X", unsigned(C));
@@ -45,18 +46,18 @@ std::string WHY_NOT(char32_t C) {
   if (C == '\t') return "a tab: the font has none; use spaces";
   if (C == '\r') return "a CR inside the line";
   if (C == U'\uFEFF') return "a byte order mark inside the text";
-  if (C == FONT_CHAR('\n')) return UTF8(C) + " shows at code 0Ah, the line end, which no line can hold";
-  if (C == FONT_CHAR('\r')) return UTF8(C) + " shows at code 0Dh, a CR, which the program drops";
+  if (C == cp866::chars['\n']) return utf8::encode(C) + " shows at code 0Ah, the line end, which no line can hold";
+  if (C == cp866::chars['\r']) return utf8::encode(C) + " shows at code 0Dh, a CR, which the program drops";
   if (C < 0x20 || (C >= 0x7F && C < 0xA0)) return "control character " + UNICODE_NAME(C) + " is not in the font";
-  return UNICODE_NAME(C) + " " + UTF8(C) + " is not in the font";
+  return UNICODE_NAME(C) + " " + utf8::encode(C) + " is not in the font";
 }
 
 std::string PACKER::ENCODE(const std::string &S, int LINE, int COLUMN) {
   std::string CODES;
   for (size_t I = 0; I < S.size(); COLUMN++) {
-    std::optional<char32_t> C = NEXT_UTF8(S, I);
+    std::optional<char32_t> C = utf8::decode(S, I);
     if (!C) {
-      ERROR(LINE, COLUMN, "byte " + HEX((unsigned char)S[I]) + " is not UTF-8");
+      ERROR(LINE, COLUMN, "byte " + DAT_HEX((unsigned char)S[I]) + " is not UTF-8");
       I++;
       continue;
     }
@@ -79,8 +80,8 @@ void PACKER::HEADER(const std::string &L, int LINE) {
     ERROR(LINE, 0, "a header is \"%% N\" and its label, as \"%% 1 Qian\" (a text line that begins with %% takes a \\ before it)");
     return;
   }
-  if (END - 3 > 2 || std::stoi(L.substr(3, END - 3)) > 64) {
-    ERROR(LINE, 4, "hexagram number " + L.substr(3, END - 3) + " is out of range: 0 to 64");
+  if (END - 3 > 2 || std::stoi(L.substr(3, END - 3)) > DAT_HEXAGRAMS) {
+    ERROR(LINE, 4, "hexagram number " + L.substr(3, END - 3) + " is out of range: 0 to " + std::to_string(DAT_HEXAGRAMS));
     return;
   }
   int N = std::stoi(L.substr(3, END - 3));
@@ -98,17 +99,18 @@ void PACKER::TEXT_LINE(const std::string &L, int LINE) {
   bool ESCAPED = !L.empty() && L[0] == '\\';
   std::string CODES = ENCODE(ESCAPED ? L.substr(1) : L, LINE, ESCAPED ? 2 : 1);
   if (CODES.size() > size_t(DAT_SHOWN_BYTES))
-    ERROR(LINE, 0, std::to_string(CODES.size()) + " characters: a line holds 79 at most");
+    ERROR(LINE, 0, std::to_string(CODES.size()) + " characters: a line holds " + std::to_string(DAT_SHOWN_BYTES) + " at most");
   LINES.push_back(CODES);
   if (LINES.size() == size_t(DAT_MAX_LINES) + 1 && NUMBER >= 0)
-    ERROR(HEAD_LINE, 0, "hexagram " + std::to_string(NUMBER) + " has more than 18 lines (the 19th is line " +
-                            std::to_string(LINE) + "): a record holds 18 at most");
+    ERROR(HEAD_LINE, 0, "hexagram " + std::to_string(NUMBER) + " has more than " + std::to_string(DAT_MAX_LINES) +
+                            " lines (the " + std::to_string(DAT_MAX_LINES + 1) + "th is line " + std::to_string(LINE) +
+                            "): a record holds " + std::to_string(DAT_MAX_LINES) + " at most");
 }
 
 void PACKER::END_RECORD() {
   if (NUMBER < 0) return;
-  OUT += char(0x40 + NUMBER);
-  OUT += char(0x40 + LINES.size());
+  OUT += char(DAT_BIAS + NUMBER);
+  OUT += char(DAT_BIAS + LINES.size());
   OUT += LABEL + "\r\n";
   for (const std::string &L : LINES) OUT += L + "\r\n";
 }
@@ -144,14 +146,14 @@ namespace {
 std::string DECODE(const std::string &CODES, int LINE, int COLUMN, std::vector<DAT_PROBLEM> &NOTES) {
   for (size_t I = 0; I < CODES.size(); I++) {
     uint8_t B = uint8_t(CODES[I]);
-    std::optional<uint8_t> BACK = TEXT_CODE(FONT_CHAR(B));
+    std::optional<uint8_t> BACK = TEXT_CODE(cp866::chars[B]);
     if (BACK == B) continue;
-    std::string SHOWS = UTF8(FONT_CHAR(B));
+    std::string SHOWS = utf8::encode(cp866::chars[B]);
     NOTES.push_back({LINE, COLUMN + int(I),
-                     BACK ? "byte " + HEX(B) + " would pack back as " + HEX(*BACK) + " (both show \"" + SHOWS + "\")"
-                          : "byte " + HEX(B) + " cannot be written in a source"});
+                     BACK ? "byte " + DAT_HEX(B) + " would pack back as " + DAT_HEX(*BACK) + " (both show \"" + SHOWS + "\")"
+                          : "byte " + DAT_HEX(B) + " cannot be written in a source"});
   }
-  return CODES_TO_UTF8(CODES);
+  return cp866::to_utf8(CODES);
 }
 
 // The line ends that packing would not write: an LF without its CR, a CR that is not before
@@ -201,7 +203,7 @@ std::string UNPACK_DAT(const std::string &BYTES, std::vector<DAT_PROBLEM> &NOTES
       const std::string &L = REC.LINES[I];
       int LINE = REC.LINE + 1 + int(I);
       if (L.size() > size_t(DAT_SHOWN_BYTES))
-        NOTES.push_back({LINE, 0, std::to_string(L.size()) + " bytes: pack takes 79 at most"});
+        NOTES.push_back({LINE, 0, std::to_string(L.size()) + " bytes: pack takes " + std::to_string(DAT_SHOWN_BYTES) + " at most"});
       std::string TEXT = DECODE(L, LINE, 1, NOTES);
       if (TEXT.compare(0, 2, "%%") == 0 || TEXT.compare(0, 1, "\\") == 0) TEXT = "\\" + TEXT;
       S += TEXT + "\n";

@@ -9,8 +9,14 @@
 
 #include "datafile.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+// The code that shows C in a text line: the font's code (cp866::code_of), but none for ◙ and ♪,
+// whose codes 0Ah and 0Dh no line can hold (a line ends at LF, and the program drops every CR).
+std::optional<uint8_t> TEXT_CODE(char32_t C);
 
 struct SOURCE_ERROR {
   int LINE = 0;

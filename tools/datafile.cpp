@@ -3,12 +3,30 @@
 
 #include "cp866.h"
 
+#include "HEXORA.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
-const std::string DAT_NOTFOUND = "No interpretation found";
-const std::string DAT_BADFILE = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Error in database file";
+static_assert(std::size(TEXT[0]) == DAT_SHOWN_BYTES + 1, "a row of TEXT holds the shown bytes and a NUL");
+static_assert(std::size(TEXT) >= DAT_MAX_LINES, "TEXT holds a whole record");
+static_assert(std::size(NMB) == DAT_HEXAGRAMS, "every hexagram has its code");
+
+const std::string DAT_NOTFOUND = reinterpret_cast<const char *>(NOTFOUND);
+const std::string DAT_BADFILE = reinterpret_cast<const char *>(BADFILE);
+
+std::string DAT_HEX(int B) {
+  char S[8];
+  snprintf(S, sizeof S, "%02Xh", B);
+  return S;
+}
+
+static const std::string FIRST_BYTE = DAT_HEX(DAT_BIAS);
+static const std::string LAST_NUMBER_BYTE = DAT_HEX(DAT_BIAS + DAT_HEXAGRAMS);
+static const std::string LAST_COUNT_BYTE = DAT_HEX(DAT_BIAS + DAT_MAX_LINES);
+static const std::string MAX_LINES = std::to_string(DAT_MAX_LINES);
 
 namespace {
 
@@ -89,8 +107,8 @@ DAT_FILE READ_DAT(const std::string &BYTES) {
       }
       break;
     }
-    int N = B1 - 64, LEN = B2 - 64;
-    if (N < 0 || N > 64 || LEN < 0 || LEN > DAT_MAX_LINES) {
+    int N = B1 - DAT_BIAS, LEN = B2 - DAT_BIAS;
+    if (N < 0 || N > DAT_HEXAGRAMS || LEN < 0 || LEN > DAT_MAX_LINES) {
       F.STOP = DAT_FILE::BAD_HEADER;
       F.STOP_LINE = LINE;
       F.NUMBER_BYTE = B1;
@@ -136,12 +154,6 @@ std::string NUMBER_LIST(const std::vector<int> &NUMBERS) {
   return S;
 }
 
-static std::string HEX(int B) {
-  char S[8];
-  snprintf(S, sizeof S, "%02Xh", B);
-  return S;
-}
-
 static std::string HEXAGRAMS(const std::vector<int> &NUMBERS) {
   return (NUMBERS.size() == 1 ? "hexagram " : "hexagrams ") + NUMBER_LIST(NUMBERS);
 }
@@ -151,12 +163,12 @@ static const char *const CP866_MEANS[10] = {"Є", "є", "Ї", "ї", "Ў", "ў", 
 
 // The first problem of a byte shown on the screen, or "".
 static std::string BYTE_PROBLEM(unsigned char B) {
-  std::string SHOWS = UTF8(FONT_CHAR(B));
+  std::string SHOWS = cp866::text(B);
   if (B == 0) return "byte 00h ends the line on the screen";
-  if (B < 0x20) return "control byte " + HEX(B) + " shows as " + SHOWS;
+  if (B < 0x20) return "control byte " + DAT_HEX(B) + " shows as " + SHOWS;
   if (B == 0x7F) return "byte 7Fh (DEL) shows as " + SHOWS;
   if (B >= 0xF2 && B <= 0xFB)
-    return "byte " + HEX(B) + " shows as " + SHOWS + ", where CP866 text means " + CP866_MEANS[B - 0xF2];
+    return "byte " + DAT_HEX(B) + " shows as " + SHOWS + ", where CP866 text means " + CP866_MEANS[B - 0xF2];
   return "";
 }
 
@@ -165,7 +177,7 @@ static void CHECK_LINES(const DAT_RECORD &REC, std::vector<DAT_PROBLEM> &P) {
     const std::string &L = REC.LINES[I];
     int LINE = REC.LINE + 1 + I;
     if (L.size() > size_t(DAT_SHOWN_BYTES))
-      P.push_back({LINE, 0, std::to_string(L.size()) + " bytes: the screen shows only the first 79"});
+      P.push_back({LINE, 0, std::to_string(L.size()) + " bytes: the screen shows only the first " + std::to_string(DAT_SHOWN_BYTES)});
     for (size_t C = 0; C < L.size() && C < size_t(DAT_SHOWN_BYTES); C++) {
       std::string WHY = BYTE_PROBLEM(L[C]);
       if (!WHY.empty()) P.push_back({LINE, int(C + 1), WHY});
@@ -178,20 +190,22 @@ static std::string BAD_HEADER(const DAT_FILE &F) {
   int B1 = F.NUMBER_BYTE, B2 = F.COUNT_BYTE;
   if (B1 == '\n') return "an empty line where a header belongs";
   if (B2 == '\n') return "the header line ends before its count byte";
-  if (B1 < 0x40 || B1 > 0x80)
-    return "number byte " + HEX(B1) + " is out of range (40h to 80h give hexagrams 0 to 64)";
-  if (B2 > 0x40 + DAT_MAX_LINES)
-    return "count byte " + HEX(B2) + " asks for " + std::to_string(B2 - 0x40) +
-           " lines: a record has 18 at most (40h to 52h)";
-  return "count byte " + HEX(B2) + " is out of range (40h to 52h give 0 to 18 lines)";
+  if (B1 < DAT_BIAS || B1 > DAT_BIAS + DAT_HEXAGRAMS)
+    return "number byte " + DAT_HEX(B1) + " is out of range (" + FIRST_BYTE + " to " + LAST_NUMBER_BYTE +
+           " give hexagrams 0 to " + std::to_string(DAT_HEXAGRAMS) + ")";
+  if (B2 > DAT_BIAS + DAT_MAX_LINES)
+    return "count byte " + DAT_HEX(B2) + " asks for " + std::to_string(B2 - DAT_BIAS) + " lines: a record has " +
+           MAX_LINES + " at most (" + FIRST_BYTE + " to " + LAST_COUNT_BYTE + ")";
+  return "count byte " + DAT_HEX(B2) + " is out of range (" + FIRST_BYTE + " to " + LAST_COUNT_BYTE + " give 0 to " +
+         MAX_LINES + " lines)";
 }
 
 static std::string CUT_HEADER(const DAT_FILE &F, const std::map<int, int> &FIRST) {
-  int N = F.NUMBER_BYTE - 0x40;
+  int N = F.NUMBER_BYTE - DAT_BIAS;
   std::string S = F.COUNT_BYTE == '\n' ? "the last header line has no count byte"
                                        : "the file ends inside a header line";
   S += ": the look-up ignores it";
-  if (F.COUNT_BYTE != '\n' && N >= 1 && N <= 64 && !FIRST.count(N)) S += ", and the record of hexagram " + std::to_string(N) + " is lost";
+  if (F.COUNT_BYTE != '\n' && N >= 1 && N <= DAT_HEXAGRAMS && !FIRST.count(N)) S += ", and the record of hexagram " + std::to_string(N) + " is lost";
   return S;
 }
 
@@ -233,13 +247,13 @@ std::vector<DAT_PROBLEM> CHECK_DAT(const DAT_FILE &F) {
     CHECK_LINES(REC, P);
   }
   std::vector<int> UNFOUND;
-  for (int N = 1; N <= 64; N++)
+  for (int N = 1; N <= DAT_HEXAGRAMS; N++)
     if (!FIRST.count(N)) UNFOUND.push_back(N);
 
   if (F.STOP == DAT_FILE::BAD_HEADER) {
     std::string S = BAD_HEADER(F) + ": the look-up stops here";
     if (!UNFOUND.empty())
-      S += ", and " + HEXAGRAMS(UNFOUND) + " show \"" + CODES_TO_UTF8(DAT_BADFILE) + "\"";
+      S += ", and " + HEXAGRAMS(UNFOUND) + " show \"" + cp866::to_utf8(DAT_BADFILE) + "\"";
     else
       S += ", and nothing after it is ever read";
     P.push_back({F.STOP_LINE, 0, S});

@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
-constexpr int DAT_MAX_LINES = 18;
-constexpr int DAT_SHOWN_BYTES = 79;
+// The numbers of the file, as the look-up reads them; datafile.cpp checks them against TEXT.
+constexpr int DAT_BIAS = 0x40;         // a header is byte 40h + the number, 40h + the count
+constexpr int DAT_HEXAGRAMS = 64;      // numbers 1 to 64 are shown, and 0 is allowed
+constexpr int DAT_MAX_LINES = 18;      // lines in a record at most
+constexpr int DAT_SHOWN_BYTES = 79;    // bytes of a line that the screen shows
+
+// A byte as the messages write it: "40h".
+std::string DAT_HEX(int B);
 
 struct DAT_RECORD {
   int LINE = 0;                    // the header's line in the file, from 1
@@ -42,7 +48,7 @@ struct DAT_SHOWN {
 
 DAT_SHOWN LOOK_UP(const DAT_FILE &F, int NUM);
 
-extern const std::string DAT_NOTFOUND;  // "No interpretation found"
+extern const std::string DAT_NOTFOUND;  // the program's own messages: "No interpretation found"
 extern const std::string DAT_BADFILE;   // "■■■ FATAL ■■■ Error in database file"
 
 // A problem that check reports: its line in the file, its column on the screen (0: none).

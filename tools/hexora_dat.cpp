@@ -2,6 +2,7 @@
 // program reads, unpacks a data file back to its source, checks a data file as the program
 // reads it, and shows one hexagram's screen as text.
 #include "booksource.h"
+#include "data_finder.h"
 #include "cp866.h"
 #include "datafile.h"
 
@@ -9,25 +10,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const char USAGE[] =
+const std::string USAGE =
     "usage: hexora-dat pack SOURCE -o FILE   pack a book's UTF-8 source into a data file\n"
     "       hexora-dat unpack FILE           write a data file's source to standard output\n"
     "       hexora-dat check FILE            report what would go wrong on the screen\n"
-    "       hexora-dat show [FILE] N         hexagram N (1 to 64) as the screen shows it;\n"
+    "       hexora-dat show [FILE] N         hexagram N (1 to " + std::to_string(DAT_HEXAGRAMS) + ") as the screen shows it;\n"
     "                                        without FILE, hexora.dat where the program finds it\n";
 
 int USAGE_ERROR(const std::string &WHY) {
   if (!WHY.empty()) fprintf(stderr, "hexora-dat: %s\n", WHY.c_str());
-  fputs(USAGE, stderr);
+  fputs(USAGE.c_str(), stderr);
   return 2;
 }
 
@@ -133,42 +132,21 @@ int CHECK(const std::string &FILE) {
   std::vector<DAT_PROBLEM> PROBLEMS = CHECK_DAT(F);
   for (const DAT_PROBLEM &P : PROBLEMS) printf("%s: %s\n", WHERE(FILE, P.LINE, P.COLUMN).c_str(), P.TEXT.c_str());
   if (PROBLEMS.empty())
-    printf("%s: no problems: %zu records, every hexagram from 1 to 64\n", FILE.c_str(), F.RECORDS.size());
+    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", FILE.c_str(), F.RECORDS.size(),
+           DAT_HEXAGRAMS);
   else
     printf("%s: %zu %s\n", FILE.c_str(), PROBLEMS.size(), PROBLEMS.size() == 1 ? "problem" : "problems");
   return PROBLEMS.empty() ? 0 : 1;
 }
 
-// A file named NAME in DIR in any letter case, as the program finds it: the exact name first,
-// then the first match in name order.
-std::string FIND_IN(const std::string &DIR, const char *NAME) {
-  std::string EXACT = DIR + "/" + NAME;
-  if (access(EXACT.c_str(), F_OK) == 0) return EXACT;
-  std::string BEST;
-  if (::DIR *D = opendir(DIR.c_str())) {
-    while (dirent *E = readdir(D))
-      if (strcasecmp(E->d_name, NAME) == 0 && (BEST.empty() || strcmp(E->d_name, BEST.c_str()) < 0))
-        BEST = E->d_name;
-    closedir(D);
-  }
-  return BEST.empty() ? "" : DIR + "/" + BEST;
-}
-
-// The installed data directory: share/hexora beside the bin/ that holds this executable.
-std::string DATADIR() {
-  std::error_code E;
-  std::filesystem::path EXE = std::filesystem::read_symlink("/proc/self/exe", E);
-  return E ? "" : (EXE.parent_path().parent_path() / "share" / "hexora").string();
-}
-
 int SHOW(std::string FILE, const std::string &NUMBER) {
   char *END;
   long N = strtol(NUMBER.c_str(), &END, 10);
-  if (NUMBER.empty() || *END || N < 1 || N > 64) return USAGE_ERROR("no hexagram number: " + NUMBER);
+  if (NUMBER.empty() || *END || N < 1 || N > DAT_HEXAGRAMS) return USAGE_ERROR("no hexagram number: " + NUMBER);
   if (FILE.empty()) {
-    std::string HERE = std::filesystem::current_path().string(), INSTALLED = DATADIR();
-    FILE = FIND_IN(".", "hexora.dat");
-    if (FILE.empty() && !INSTALLED.empty()) FILE = FIND_IN(INSTALLED, "hexora.dat");
+    std::string HERE = std::filesystem::current_path().string();
+    std::string INSTALLED = data_finder::installed_dir();
+    FILE = data_finder::find("hexora.dat", INSTALLED);
     if (FILE.empty())
       return FAILURE("no hexora.dat in " + HERE + (INSTALLED.empty() ? "" : " or " + INSTALLED) +
                      ", in any letter case");
@@ -176,7 +154,7 @@ int SHOW(std::string FILE, const std::string &NUMBER) {
   std::string BYTES, WHY;
   if (!READ_FILE(FILE, BYTES, WHY)) return FAILURE(WHY);
   DAT_SHOWN S = LOOK_UP(READ_DAT(BYTES), int(N));
-  for (const std::string &ROW : S.ROWS) printf("%s\n", CODES_TO_UTF8(ROW.substr(0, ROW.find('\0'))).c_str());
+  for (const std::string &ROW : S.ROWS) printf("%s\n", cp866::to_utf8(ROW.substr(0, ROW.find('\0'))).c_str());
   return S.FOUND ? 0 : 1;
 }
 
@@ -186,7 +164,7 @@ int main(int ARGC, char **ARGV) {
   std::vector<std::string> A(ARGV + 1, ARGV + ARGC);
   if (A.empty()) return USAGE_ERROR("");
   if (A[0] == "--help" || A[0] == "-h") {
-    fputs(USAGE, stderr);
+    fputs(USAGE.c_str(), stderr);
     return 0;
   }
   const std::string &CMD = A[0];

@@ -50,3 +50,6 @@ constexpr int PC_EOF = -1;
 
 // Process exit: output flushed, the display put back, the status's low 8 bits as exit code.
 [[noreturn]] void PC_EXIT(int STATUS);
+
+// The program's entry, which the platform's main() calls; its result is the exit status.
+int MAIN(int ARGC, char **ARGV, char **ENVP);
