@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -210,10 +212,14 @@ void PC_EXIT(int STATUS) {
 
 // The data file.
 
+// The data file, read through a buffer of its own: a byte costs a compare and a load, so a
+// look-up reads a file as fast as the disk gives it.
 struct PC_FILE {
-  FILE *FP;
-  bool END;
-  bool ERR;
+  int FD;
+  bool END = false;
+  bool ERR = false;
+  const uint8_t *AT = nullptr, *LIMIT = nullptr;  // the bytes read and not yet taken
+  uint8_t BUF[1 << 16];
 };
 
 static std::string CURRENTDIR() {
@@ -221,38 +227,65 @@ static std::string CURRENTDIR() {
   return getcwd(BUF, sizeof BUF) ? BUF : ".";
 }
 
+// Opens PATH if it is a regular file. Opening never blocks (a FIFO would wait for a writer)
+// and nothing but a regular file is taken (a device may never end, a directory reads nothing).
+static PC_FILE *OPEN_REGULAR(const std::string &PATH, std::string &WHY) {
+  int FD = open(PATH.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (FD < 0) {
+    WHY = "cannot open " + data_finder::shown(PATH) + ": " + strerror(errno);
+    return nullptr;
+  }
+  struct stat ST;
+  if (fstat(FD, &ST) != 0 || !S_ISREG(ST.st_mode)) {
+    close(FD);
+    WHY = data_finder::shown(PATH) + " is not a regular file";
+    return nullptr;
+  }
+  PC_FILE *F = new PC_FILE;
+  F->FD = FD;
+  return F;
+}
+
+// The first file of the name found is the one: one that cannot be opened is said, never passed
+// over for a file in the next folder.
 PC_FILE *PC_FOPEN(const char *NAME) {
   SERVICE S;
   std::vector<std::string> TRIED = data_finder::folders(PC_DATADIR);
-  std::string WHY;
   for (const std::string &FOLDER : TRIED) {
     std::string PATH = data_finder::find_in(FOLDER, NAME);
     if (PATH.empty()) continue;
-    if (FILE *FP = fopen(PATH.c_str(), "rb")) return new PC_FILE{FP, false, false};
-    WHY = std::string(" (") + strerror(errno) + ")";
+    std::string WHY;
+    if (PC_FILE *F = OPEN_REGULAR(PATH, WHY)) return F;
+    PC_NOTE("hexora: " + WHY);
+    return nullptr;
   }
-  std::string LINE = std::string("hexora: cannot open ") + NAME + WHY + "; looked in " + CURRENTDIR();
-  if (TRIED.size() > 1) LINE += " and " + PC_DATADIR;
+  std::string LINE = std::string("hexora: cannot open ") + NAME + "; looked in " +
+                     data_finder::shown(CURRENTDIR());
+  if (TRIED.size() > 1) LINE += " and " + data_finder::shown(PC_DATADIR);
   LINE += ", in any letter case";
   PC_NOTE(LINE);
   return nullptr;
 }
 
 int PC_FGETC(PC_FILE *F) {
-  while (!F->END && !F->ERR) {
-    int C = getc(F->FP);
-    if (C == EOF) {
-      (ferror(F->FP) ? F->ERR : F->END) = true;
-      break;
-    }
-    if (C == 0x0D) continue;
-    if (C == 0x1A) {
+  for (;;) {
+    while (F->AT < F->LIMIT) {
+      uint8_t C = *F->AT++;
+      if (C == 0x0D) continue;
+      if (C != 0x1A) return C;
       F->END = true;
-      break;
+      F->LIMIT = F->AT;
     }
-    return C;
+    if (F->END || F->ERR) return PC_EOF;
+    ssize_t N = read(F->FD, F->BUF, sizeof F->BUF);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      (N < 0 ? F->ERR : F->END) = true;
+      return PC_EOF;
+    }
+    F->AT = F->BUF;
+    F->LIMIT = F->BUF + N;
   }
-  return PC_EOF;
 }
 
 int PC_FEOF(PC_FILE *F) { return F->END; }
@@ -260,7 +293,7 @@ int PC_FERROR(PC_FILE *F) { return F->ERR; }
 
 int PC_FCLOSE(PC_FILE *F) {
   SERVICE S;
-  int R = fclose(F->FP);
+  int R = close(F->FD);
   delete F;
   return R;
 }

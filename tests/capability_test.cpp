@@ -39,7 +39,8 @@ TEST(Capability, takes_only_numbers_when_no_directive_takes_a_string) {
 
 TEST(Capability, a_capability_that_takes_strings_fills_to_nothing) {
   for (const Row &r : rows) {
-    if (!r.numbers_only) EXPECT_EQ(capability::with_numbers(r.cap, 4, 9), "") << r.name;
+    if (r.numbers_only) continue;
+    EXPECT_EQ(capability::with_numbers(r.cap, 4, 9), "") << r.name;
   }
 }
 

@@ -6,7 +6,7 @@ add_executable(dat_tests
   dat_source_test.cpp
   dat_books_test.cpp)
 target_link_libraries(dat_tests PRIVATE scripted_pc hexora_datafile GTest::gtest_main)
-target_link_options(dat_tests PRIVATE -Wl,--wrap=_Z4ROLLv -Wl,--wrap=fclose)
+target_link_options(dat_tests PRIVATE -Wl,--wrap=_Z4ROLLv -Wl,--wrap=close -Wl,--wrap=read)
 target_compile_definitions(dat_tests PRIVATE
   BOOKS_DIR="${PROJECT_SOURCE_DIR}/data"
   CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")

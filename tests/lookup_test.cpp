@@ -117,9 +117,11 @@ TEST(Look_up, a_failed_close_after_damage_adds_its_line) {
 
 TEST(Look_up, a_failed_read_stops_with_the_damage_message) {
   TEMPDIR D;
-  mkdir("hexora.dat", 0755);  // opens, but every read fails
+  D.WRITE("hexora.dat", "AA\nfound\n");
   ASKED = 1;
+  FAIL_DATA_READS = true;
   RUN R = RUN_SCRIPT(SCRIPT{}, [] { SFILE(ASKED); });
+  FAIL_DATA_READS = false;
   EXPECT_EQ(R.STATUS, 0);
   ASSERT_EQ(SN, 1);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(TEXT[0])), BAD);

@@ -7,9 +7,11 @@
 #include "machine.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <unistd.h>
 #include <mutex>
@@ -188,6 +190,7 @@ std::vector<KEY> CASTING_KEYS() { return {KEY{KEY::UNTIL_GRAPHICS, 3}}; }
 
 std::vector<uint32_t> ROLL_COUNTS;
 bool FAIL_NEXT_CLOSE;
+bool FAIL_DATA_READS;
 
 extern "C" uint32_t __real__Z4ROLLv();
 extern "C" uint32_t __wrap__Z4ROLLv() {
@@ -197,12 +200,33 @@ extern "C" uint32_t __wrap__Z4ROLLv() {
   return N;
 }
 
-extern "C" int __real_fclose(FILE *FP);
-extern "C" int __wrap_fclose(FILE *FP) {
-  int R = __real_fclose(FP);
-  if (!FAIL_NEXT_CLOSE) return R;
+// Whether FD is open on a file named hexora.dat, in any letter case.
+static bool DATA_FILE(int FD) {
+  char LINK[4096];
+  ssize_t N = readlink(("/proc/self/fd/" + std::to_string(FD)).c_str(), LINK, sizeof LINK - 1);
+  if (N < 0) return false;
+  LINK[N] = 0;
+  const char *BASE = strrchr(LINK, '/');
+  return BASE && strcasecmp(BASE + 1, "hexora.dat") == 0;
+}
+
+extern "C" int __real_close(int FD);
+extern "C" int __wrap_close(int FD) {
+  bool FAIL = FAIL_NEXT_CLOSE && DATA_FILE(FD);
+  int R = __real_close(FD);
+  if (!FAIL) return R;
   FAIL_NEXT_CLOSE = false;
-  return EOF;
+  errno = EIO;
+  return -1;
+}
+
+extern "C" ssize_t __real_read(int FD, void *BUF, size_t N);
+extern "C" ssize_t __wrap_read(int FD, void *BUF, size_t N) {
+  if (FAIL_DATA_READS && DATA_FILE(FD)) {
+    errno = EIO;
+    return -1;
+  }
+  return __real_read(FD, BUF, N);
 }
 
 TEMPDIR::TEMPDIR() {
@@ -221,5 +245,5 @@ TEMPDIR::~TEMPDIR() {
 void TEMPDIR::WRITE(const std::string &NAME, const std::string &BYTES) const {
   FILE *FP = fopen((PATH + "/" + NAME).c_str(), "wb");
   fwrite(BYTES.data(), 1, BYTES.size(), FP);
-  __real_fclose(FP);
+  fclose(FP);
 }

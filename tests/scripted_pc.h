@@ -61,8 +61,10 @@ std::vector<KEY> CASTING_KEYS();
 // Poll counts that the casting's ROLL returns instead of waiting, one per call; empty for
 // the real ROLL.
 extern std::vector<uint32_t> ROLL_COUNTS;
-// The next close of a file fails, as when the disk reports an error.
+// The next close of the data file fails, as when the disk reports an error.
 extern bool FAIL_NEXT_CLOSE;
+// Every read of the data file fails, as on a damaged disk.
+extern bool FAIL_DATA_READS;
 
 // A fresh directory that is the current directory while the object lives.
 struct TEMPDIR {

@@ -188,8 +188,7 @@ fault_data_unreadable() {
 fault_directory_name_with_escapes() {
   local NAME
   NAME=$(printf 'title\033]2;owned\007')
-  start escapes 80 25 "mkdir -p '$NAME' && cd '$NAME'
-run \"\$HEXORA\" 2> ../err.txt" nodata
+  start escapes 80 25 "mkdir -p '$NAME' && (cd '$NAME' && exec run \"\$HEXORA\" 2> ../err.txt)" nodata
   cast
   wait_for "the message on row 1" row_is 1 "Unable to open data file"
   T send-keys -t "$CASE" x
