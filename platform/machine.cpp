@@ -212,13 +212,12 @@ void PC_EXIT(int STATUS) {
 
 // The data file.
 
-// The data file, read through a buffer of its own: a byte costs a compare and a load, so a
-// look-up reads a file as fast as the disk gives it.
-struct PC_FILE {
-  int FD;
-  bool END = false;
-  bool ERR = false;
-  const uint8_t *AT = nullptr, *LIMIT = nullptr;  // the bytes read and not yet taken
+// The data file, read through a buffer of its own.
+struct DATA_FILE : PC_FILE {
+  int FD = -1;
+  bool END = false;      // a read has met the end of the file
+  bool ERR = false;      // a read has failed
+  bool MARKED = false;   // the bytes in view stop at a 1Ah: the end comes after them
   uint8_t BUF[1 << 16];
 };
 
@@ -229,7 +228,7 @@ static std::string CURRENTDIR() {
 
 // Opens PATH if it is a regular file. Opening never blocks (a FIFO would wait for a writer)
 // and nothing but a regular file is taken (a device may never end, a directory reads nothing).
-static PC_FILE *OPEN_REGULAR(const std::string &PATH, std::string &WHY) {
+static DATA_FILE *OPEN_REGULAR(const std::string &PATH, std::string &WHY) {
   int FD = open(PATH.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (FD < 0) {
     WHY = "cannot open " + data_finder::shown(PATH) + ": " + strerror(errno);
@@ -241,7 +240,7 @@ static PC_FILE *OPEN_REGULAR(const std::string &PATH, std::string &WHY) {
     WHY = data_finder::shown(PATH) + " is not a regular file";
     return nullptr;
   }
-  PC_FILE *F = new PC_FILE;
+  DATA_FILE *F = new DATA_FILE;
   F->FD = FD;
   return F;
 }
@@ -267,33 +266,45 @@ PC_FILE *PC_FOPEN(const char *NAME) {
   return nullptr;
 }
 
-int PC_FGETC(PC_FILE *F) {
-  for (;;) {
-    while (F->AT < F->LIMIT) {
-      uint8_t C = *F->AT++;
-      if (C == 0x0D) continue;
-      if (C != 0x1A) return C;
-      F->END = true;
-      F->LIMIT = F->AT;
-    }
-    if (F->END || F->ERR) return PC_EOF;
+// Reads the next bytes and applies text mode to them in place: every CR dropped, and the first
+// 1Ah the end of the file.
+int PC_FREFILL(PC_FILE *FILE) {
+  DATA_FILE *F = static_cast<DATA_FILE *>(FILE);
+  F->END |= F->MARKED;
+  while (!F->END && !F->ERR) {
     ssize_t N = read(F->FD, F->BUF, sizeof F->BUF);
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) {
       (N < 0 ? F->ERR : F->END) = true;
-      return PC_EOF;
+      break;
+    }
+    uint8_t *END = F->BUF + N;
+    if (uint8_t *MARK = static_cast<uint8_t *>(memchr(F->BUF, 0x1A, size_t(N)))) {
+      END = MARK;
+      F->MARKED = true;
+    }
+    uint8_t *KEPT = F->BUF;
+    for (uint8_t *FROM = F->BUF; FROM < END;) {
+      uint8_t *CR = static_cast<uint8_t *>(memchr(FROM, 0x0D, size_t(END - FROM)));
+      uint8_t *UPTO = CR ? CR : END;
+      memmove(KEPT, FROM, size_t(UPTO - FROM));
+      KEPT += UPTO - FROM;
+      FROM = UPTO + (CR != nullptr);
     }
     F->AT = F->BUF;
-    F->LIMIT = F->BUF + N;
+    F->LIMIT = KEPT;
+    if (KEPT > F->BUF) return *F->AT++;
+    F->END |= F->MARKED;
   }
+  return PC_EOF;
 }
 
-int PC_FEOF(PC_FILE *F) { return F->END; }
-int PC_FERROR(PC_FILE *F) { return F->ERR; }
+int PC_FEOF(PC_FILE *F) { return static_cast<DATA_FILE *>(F)->END; }
+int PC_FERROR(PC_FILE *F) { return static_cast<DATA_FILE *>(F)->ERR; }
 
 int PC_FCLOSE(PC_FILE *F) {
   SERVICE S;
-  int R = close(F->FD);
-  delete F;
+  int R = close(static_cast<DATA_FILE *>(F)->FD);
+  delete static_cast<DATA_FILE *>(F);
   return R;
 }
