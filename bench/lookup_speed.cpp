@@ -16,10 +16,10 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Records of hexagram 2 with 18 lines of 79 bytes and CR LF ends, to SIZE bytes, then the
@@ -46,7 +46,7 @@ bool write_sparse(const std::string &path, long long size) {
 
 double md5sum(const std::string &path) {
   fflush(stdout);  // a forked child must not write it again
-  auto start = clock_type::now();
+  auto start = Clock::now();
   pid_t child = fork();
   if (child == 0) {
     freopen("/dev/null", "w", stdout);
@@ -62,7 +62,7 @@ double md5sum(const std::string &path) {
 // One look-up of hexagram 1 in DIR's hexora.dat; SHOWN is what row 0 of TEXT holds after it.
 double look_up(const std::string &dir, std::string &shown) {
   std::filesystem::current_path(dir);
-  auto start = clock_type::now();
+  auto start = Clock::now();
   SFILE(1);
   double took = seconds_since(start);
   shown = reinterpret_cast<const char *>(TEXT[0]);

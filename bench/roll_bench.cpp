@@ -11,51 +11,51 @@
 #include <cstdio>
 #include <thread>
 
-static uint32_t BARE() {
-  uint32_t N = 0;
-  uint16_t H;
-  while ((H = PC_KBHEAD.load(std::memory_order_relaxed)) == PC_KBTAIL.load(std::memory_order_relaxed)) ++N;
-  PC_KBTAIL.store(H, std::memory_order_relaxed);
-  return N;
+static uint32_t bare() {
+  uint32_t n = 0;
+  uint16_t h;
+  while ((h = PC_KBHEAD.load(std::memory_order_relaxed)) == PC_KBTAIL.load(std::memory_order_relaxed)) ++n;
+  PC_KBTAIL.store(h, std::memory_order_relaxed);
+  return n;
 }
 
 // Polls and seconds of one wait, ended by a key 20 ms after it began.
-static void TIMED_WAIT(uint32_t (*WAIT)(), double &POLLS, double &SECONDS) {
-  std::thread KEY([] {
+static void timed_wait(uint32_t (*wait)(), double &polls, double &seconds) {
+  std::thread keyboard([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PC_KEYIN(1);
   });
-  auto T0 = std::chrono::steady_clock::now();
-  uint32_t N = WAIT();
-  auto T1 = std::chrono::steady_clock::now();
-  KEY.join();
-  POLLS += N;
-  SECONDS += std::chrono::duration<double>(T1 - T0).count();
+  auto t0 = std::chrono::steady_clock::now();
+  uint32_t n = wait();
+  auto t1 = std::chrono::steady_clock::now();
+  keyboard.join();
+  polls += n;
+  seconds += std::chrono::duration<double>(t1 - t0).count();
 }
 
-static double RATIO;
+static double ratio;
 
-static void ROLL_AGAINST_BARE_LOOP(benchmark::State &S) {
+static void roll_against_bare_loop(benchmark::State &s) {
   PC_RESET(3);
-  double BARE_POLLS = 0, BARE_S = 0, ROLL_POLLS = 0, ROLL_S = 0;
-  bool ROLL_FIRST = false;
-  for (auto _ : S) {
-    if (ROLL_FIRST) TIMED_WAIT(ROLL, ROLL_POLLS, ROLL_S);
-    TIMED_WAIT(BARE, BARE_POLLS, BARE_S);
-    if (!ROLL_FIRST) TIMED_WAIT(ROLL, ROLL_POLLS, ROLL_S);
-    ROLL_FIRST = !ROLL_FIRST;
+  double bare_polls = 0, bare_s = 0, roll_polls = 0, roll_s = 0;
+  bool roll_first = false;
+  for (auto _ : s) {
+    if (roll_first) timed_wait(ROLL, roll_polls, roll_s);
+    timed_wait(bare, bare_polls, bare_s);
+    if (!roll_first) timed_wait(ROLL, roll_polls, roll_s);
+    roll_first = !roll_first;
   }
-  RATIO = (ROLL_POLLS / ROLL_S) / (BARE_POLLS / BARE_S);
-  S.counters["bare_polls_per_s"] = BARE_POLLS / BARE_S;
-  S.counters["ROLL_polls_per_s"] = ROLL_POLLS / ROLL_S;
-  S.counters["ratio"] = RATIO;
+  ratio = (roll_polls / roll_s) / (bare_polls / bare_s);
+  s.counters["bare_polls_per_s"] = bare_polls / bare_s;
+  s.counters["ROLL_polls_per_s"] = roll_polls / roll_s;
+  s.counters["ratio"] = ratio;
 }
 
-BENCHMARK(ROLL_AGAINST_BARE_LOOP)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(roll_against_bare_loop)->Iterations(100)->Unit(benchmark::kMillisecond);
 
-int main(int ARGC, char **ARGV) {
-  benchmark::Initialize(&ARGC, ARGV);
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  printf("ROLL polls per second / bare loop: %.3f (target 0.95 or better)\n", RATIO);
+  printf("ROLL polls per second / bare loop: %.3f (target 0.95 or better)\n", ratio);
 }

@@ -15,20 +15,20 @@
 #include <random>
 #include <thread>
 
-int MAIN(int ARGC, char **ARGV, char **) {
-  if (ARGC != 3) return 2;
-  int STORES = atoi(ARGV[1]), STAMPS = atoi(ARGV[2]);
+int MAIN(int argc, char **argv, char **) {
+  if (argc != 3) return 2;
+  int stores = atoi(argv[1]), stamps = atoi(argv[2]);
   PC_SETMODE(6);
   if (PC_GETMODE() != 6) return 3;
-  std::mt19937 RNG(20261222);
-  std::uniform_int_distribution<int> GAP_US(30000, 50000);
-  for (int I = 0; I < STORES; I++) {
-    std::this_thread::sleep_for(std::chrono::microseconds(GAP_US(RNG)));
-    uint8_t CODE = uint8_t('A' + I % 26);
-    timespec T;
-    clock_gettime(CLOCK_MONOTONIC, &T);
-    PCHAR(VADDR(13, 40), FONT + 8 * CODE);
-    if (dprintf(STAMPS, "%lld %d\n", (long long)T.tv_sec * 1000000000 + T.tv_nsec, CODE) < 0)
+  std::mt19937 rng(20261222);
+  std::uniform_int_distribution<int> gap_us(30000, 50000);
+  for (int i = 0; i < stores; i++) {
+    std::this_thread::sleep_for(std::chrono::microseconds(gap_us(rng)));
+    uint8_t code = uint8_t('A' + i % 26);
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    PCHAR(VADDR(13, 40), FONT + 8 * code);
+    if (dprintf(stamps, "%lld %d\n", (long long)t.tv_sec * 1000000000 + t.tv_nsec, code) < 0)
       return 5;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last store's frame

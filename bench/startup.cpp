@@ -12,51 +12,51 @@
 #include <unistd.h>
 #include <vector>
 
-using CLOCK = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 // Microseconds from fork to the first byte the child writes, or to its end when it writes none.
-static double ONE_RUN(const char *PATH) {
-  int OUT[2], IN[2];  // OUT: the terminal's master and slave sides
-  if (openpty(&OUT[0], &OUT[1], nullptr, nullptr, nullptr) || pipe(IN)) exit(1);
-  auto T0 = CLOCK::now();
-  pid_t PID = fork();
-  if (PID == 0) {
+static double one_run(const char *path) {
+  int out[2], in[2];  // out: the terminal's master and slave sides
+  if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) || pipe(in)) exit(1);
+  auto t0 = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
     setsid();
-    dup2(IN[0], 0);
-    dup2(OUT[1], 1);
-    close(IN[1]);
-    close(OUT[0]);
-    execl(PATH, PATH, (char *)nullptr);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    execl(path, path, (char *)nullptr);
     _exit(127);
   }
-  close(OUT[1]);
-  close(IN[0]);
-  char C;
-  ssize_t N = read(OUT[0], &C, 1);
-  double US = std::chrono::duration<double, std::micro>(CLOCK::now() - T0).count();
-  if (N > 0) kill(PID, SIGTERM);
-  waitpid(PID, nullptr, 0);
-  close(OUT[0]);
-  close(IN[1]);
-  return US;
+  close(out[1]);
+  close(in[0]);
+  char c;
+  ssize_t n = read(out[0], &c, 1);
+  double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  if (n > 0) kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  close(out[0]);
+  close(in[1]);
+  return us;
 }
 
-static void REPORT(const char *WHAT, std::vector<double> &T) {
-  std::sort(T.begin(), T.end());
-  printf("  %-26s median %7.0f us, 90th percentile %7.0f us\n", WHAT, T[T.size() / 2],
-         T[T.size() * 9 / 10]);
+static void report(const char *what, std::vector<double> &t) {
+  std::sort(t.begin(), t.end());
+  printf("  %-26s median %7.0f us, 90th percentile %7.0f us\n", what, t[t.size() / 2],
+         t[t.size() * 9 / 10]);
 }
 
-int main(int ARGC, char **ARGV) {
-  const char *HEXORA = ARGC > 1 ? ARGV[1] : HEXORA_BIN;
-  const int RUNS = 200;
-  std::vector<double> PROMPT, TRUE_;
-  for (int I = 0; I < RUNS; I++) {  // interleaved, so both see the same machine
-    PROMPT.push_back(ONE_RUN(HEXORA));
-    TRUE_.push_back(ONE_RUN("/bin/true"));
+int main(int argc, char **argv) {
+  const char *hexora = argc > 1 ? argv[1] : HEXORA_BIN;
+  const int runs = 200;
+  std::vector<double> prompt, true_;
+  for (int i = 0; i < runs; i++) {  // interleaved, so both see the same machine
+    prompt.push_back(one_run(hexora));
+    true_.push_back(one_run("/bin/true"));
   }
-  printf("start-up over %d runs each:\n", RUNS);
-  REPORT("exec to the prompt", PROMPT);
-  REPORT("exec to the end of true", TRUE_);
-  printf("  ratio of the medians: %.2f\n", PROMPT[RUNS / 2] / TRUE_[RUNS / 2]);
+  printf("start-up over %d runs each:\n", runs);
+  report("exec to the prompt", prompt);
+  report("exec to the end of true", true_);
+  printf("  ratio of the medians: %.2f\n", prompt[runs / 2] / true_[runs / 2]);
 }

@@ -9,33 +9,33 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define CHECK(X) ((X) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #X), abort()))
+#define CHECK(x) ((x) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #x), abort()))
 
-static int DISTANCE(const uint8_t *A, const uint8_t *B) {
-  int D = 0;
-  for (int R = 0; R < 8; R++) D += std::popcount(unsigned(A[R] ^ B[R]));
-  return D;
+static int distance(const uint8_t *a, const uint8_t *b) {
+  int d = 0;
+  for (int r = 0; r < 8; r++) d += std::popcount(unsigned(a[r] ^ b[r]));
+  return d;
 }
 
-static void PLAIN_UTF8(const std::string &S) {
-  CHECK(!S.empty());
-  for (size_t I = 0; I < S.size();) {
-    unsigned char B = S[I];
-    CHECK(B >= 0x20 && B != 0x7F);
-    int N = B < 0x80 ? 1 : B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : 2;
-    CHECK(B < 0x80 || B >= 0xC2);
-    CHECK(I + N <= S.size());
-    if (N == 2) CHECK(!(B == 0xC2 && (unsigned char)S[I + 1] < 0xA0));  // C1 controls
-    for (int K = 1; K < N; K++) CHECK(((unsigned char)S[I + K] & 0xC0) == 0x80);
-    I += N;
+static void plain_utf8(const std::string &s) {
+  CHECK(!s.empty());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = s[i];
+    CHECK(b >= 0x20 && b != 0x7F);
+    int n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    CHECK(b < 0x80 || b >= 0xC2);
+    CHECK(i + n <= s.size());
+    if (n == 2) CHECK(!(b == 0xC2 && (unsigned char)s[i + 1] < 0xA0));  // C1 controls
+    for (int k = 1; k < n; k++) CHECK(((unsigned char)s[i + k] & 0xC0) == 0x80);
+    i += n;
   }
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
-  if (SIZE < 8) return 0;
-  uint8_t CODE = CELLCODE(DATA);
-  int BEST = DISTANCE(DATA, GLYPHS + 8 * CODE);
-  for (int C = 0; C < 256; C++) CHECK(DISTANCE(DATA, GLYPHS + 8 * C) >= BEST);
-  PLAIN_UTF8(cp866::text(CODE));
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 8) return 0;
+  uint8_t code = cellcode(data);
+  int best = distance(data, GLYPHS + 8 * code);
+  for (int c = 0; c < 256; c++) CHECK(distance(data, GLYPHS + 8 * c) >= best);
+  plain_utf8(cp866::text(code));
   return 0;
 }

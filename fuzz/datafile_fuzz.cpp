@@ -14,44 +14,44 @@
 #include <filesystem>
 #include <unistd.h>
 
-#define CHECK(X) ((X) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #X), abort()))
+#define CHECK(x) ((x) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #x), abort()))
 
-static void AGREES_WITH_THE_PROGRAM(const std::string &BYTES, const DAT_FILE &F, int NUM) {
-  FILE *FP = fopen("hexora.dat", "wb");
-  fwrite(BYTES.data(), 1, BYTES.size(), FP);
-  fclose(FP);
+static void agrees_with_the_program(const std::string &bytes, const DatFile &f, int num) {
+  FILE *fp = fopen("hexora.dat", "wb");
+  fwrite(bytes.data(), 1, bytes.size(), fp);
+  fclose(fp);
   memset(TEXT, 0, sizeof TEXT);
   try {
-    SFILE(int16_t(NUM));
+    SFILE(int16_t(num));
   } catch (const ExitThrown &) {
     abort();  // the file was there: nothing may end the program
   }
-  DAT_SHOWN S = LOOK_UP(F, NUM);
-  CHECK(SN == int(S.ROWS.size()));
-  for (int K = 0; K < SN; K++)
-    CHECK(memcmp(TEXT[K], S.ROWS[K].c_str(), S.ROWS[K].size() + 1) == 0);
+  DatShown s = look_up(f, num);
+  CHECK(SN == int(s.rows.size()));
+  for (int k = 0; k < SN; k++)
+    CHECK(memcmp(TEXT[k], s.rows[k].c_str(), s.rows[k].size() + 1) == 0);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
-  if (SIZE == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size == 0) return 0;
   fuzz_workdir();
-  std::string BYTES(reinterpret_cast<const char *>(DATA) + 1, SIZE - 1);
-  DAT_FILE F = READ_DAT(BYTES);
-  AGREES_WITH_THE_PROGRAM(BYTES, F, DATA[0] % 64 + 1);
+  std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
+  DatFile f = read_dat(bytes);
+  agrees_with_the_program(bytes, f, data[0] % 64 + 1);
 
-  if (CHECK_DAT(F).empty())
-    for (int N = 1; N <= 64; N++) CHECK(LOOK_UP(F, N).FOUND);
+  if (check_dat(f).empty())
+    for (int n = 1; n <= 64; n++) CHECK(look_up(f, n).found);
 
-  std::vector<DAT_PROBLEM> NOTES;
-  std::string SOURCE = UNPACK_DAT(BYTES, NOTES), BACK;
-  std::vector<SOURCE_ERROR> ERRORS;
-  bool PACKED = PACK_SOURCE(SOURCE, BACK, ERRORS);
-  CHECK(NOTES.empty() == (PACKED && BACK == BYTES));
-  if (PACKED) {
-    std::vector<DAT_PROBLEM> AGAIN;
-    std::string SOURCE2 = UNPACK_DAT(BACK, AGAIN), BACK2;
-    CHECK(AGAIN.empty());
-    CHECK(PACK_SOURCE(SOURCE2, BACK2, ERRORS) && BACK2 == BACK);
+  std::vector<DatProblem> notes;
+  std::string source = unpack_dat(bytes, notes), back;
+  std::vector<SourceError> errors;
+  bool packed = pack_source(source, back, errors);
+  CHECK(notes.empty() == (packed && back == bytes));
+  if (packed) {
+    std::vector<DatProblem> again;
+    std::string source2 = unpack_dat(back, again), back2;
+    CHECK(again.empty());
+    CHECK(pack_source(source2, back2, errors) && back2 == back);
   }
   return 0;
 }

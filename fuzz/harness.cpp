@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-void BE_QUIT(int STATUS) { throw ExitThrown{STATUS}; }
+void BE_QUIT(int status) { throw ExitThrown{status}; }
 
 void fuzz_workdir() {
   static std::string dir;

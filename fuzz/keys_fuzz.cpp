@@ -7,28 +7,28 @@
 #include <cstdlib>
 #include <string>
 
-#define CHECK(X) ((X) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #X), abort()))
+#define CHECK(x) ((x) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #x), abort()))
 
-static std::vector<std::string> DECODE(std::string_view BYTES, size_t PIECE) {
-  KEYDECODER D;
-  std::vector<std::string> KEYS;
-  for (size_t AT = 0; AT < BYTES.size(); AT += PIECE)
-    for (std::string &K : D.FEED(BYTES.substr(AT, PIECE))) KEYS.push_back(std::move(K));
-  for (std::string &K : D.QUIET()) KEYS.push_back(std::move(K));
-  CHECK(!D.PENDING());
-  return KEYS;
+static std::vector<std::string> decode(std::string_view bytes, size_t piece) {
+  KeyDecoder d;
+  std::vector<std::string> keys;
+  for (size_t at = 0; at < bytes.size(); at += piece)
+    for (std::string &k : d.feed(bytes.substr(at, piece))) keys.push_back(std::move(k));
+  for (std::string &k : d.quiet()) keys.push_back(std::move(k));
+  CHECK(!d.pending());
+  return keys;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
-  if (SIZE == 0) return 0;
-  std::string_view BYTES(reinterpret_cast<const char *>(DATA + 1), SIZE - 1);
-  std::vector<std::string> WHOLE = DECODE(BYTES, BYTES.size() + 1);
-  std::string JOINED;
-  for (const std::string &K : WHOLE) {
-    CHECK(!K.empty());
-    JOINED += K;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size == 0) return 0;
+  std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+  std::vector<std::string> whole = decode(bytes, bytes.size() + 1);
+  std::string joined;
+  for (const std::string &k : whole) {
+    CHECK(!k.empty());
+    joined += k;
   }
-  CHECK(JOINED == BYTES);
-  CHECK(DECODE(BYTES, DATA[0] % 7 + 1) == WHOLE);
+  CHECK(joined == bytes);
+  CHECK(decode(bytes, data[0] % 7 + 1) == whole);
   return 0;
 }

@@ -9,25 +9,25 @@
 #include <cstdlib>
 #include <cstring>
 
-#define CHECK(X) ((X) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #X), abort()))
+#define CHECK(x) ((x) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #x), abort()))
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
-  if (SIZE == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size == 0) return 0;
   fuzz_workdir();
-  FILE *F = fopen("hexora.dat", "wb");
-  fwrite(DATA + 1, 1, SIZE - 1, F);
-  fclose(F);
+  FILE *f = fopen("hexora.dat", "wb");
+  fwrite(data + 1, 1, size - 1, f);
+  fclose(f);
 
   memset(TEXT, 0, sizeof TEXT);
   SN = -1;
   try {
-    SFILE(int16_t(DATA[0] % 64 + 1));
+    SFILE(int16_t(data[0] % 64 + 1));
   } catch (const ExitThrown &) {
     abort();  // the file was there: nothing may end the program
   }
   CHECK(SN >= 0 && SN <= 18);
-  for (int K = 0; K < SN; K++) CHECK(memchr(TEXT[K], 0, 80) != nullptr);
-  for (int K = 18; K < 20; K++)
-    for (int I = 0; I < 80; I++) CHECK(TEXT[K][I] == 0);
+  for (int k = 0; k < SN; k++) CHECK(memchr(TEXT[k], 0, 80) != nullptr);
+  for (int k = 18; k < 20; k++)
+    for (int i = 0; i < 80; i++) CHECK(TEXT[k][i] == 0);
   return 0;
 }

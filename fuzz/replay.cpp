@@ -7,25 +7,25 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
-static void REPLAY(const std::filesystem::path &P) {
-  std::ifstream IN(P, std::ios::binary);
-  std::vector<uint8_t> BYTES((std::istreambuf_iterator<char>(IN)), std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(BYTES.data(), BYTES.size());
+static void replay(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
-int main(int ARGC, char **ARGV) {
-  int N = 0;
-  for (int I = 1; I < ARGC; I++) {
-    std::filesystem::path P = ARGV[I];
-    if (std::filesystem::is_directory(P)) {
-      for (auto &E : std::filesystem::directory_iterator(P))
-        if (E.is_regular_file()) REPLAY(E.path()), N++;
+int main(int argc, char **argv) {
+  int n = 0;
+  for (int i = 1; i < argc; i++) {
+    std::filesystem::path p = argv[i];
+    if (std::filesystem::is_directory(p)) {
+      for (auto &e : std::filesystem::directory_iterator(p))
+        if (e.is_regular_file()) replay(e.path()), n++;
     } else {
-      REPLAY(P), N++;
+      replay(p), n++;
     }
   }
-  printf("replayed %d inputs\n", N);
-  return N > 0 ? 0 : 1;
+  printf("replayed %d inputs\n", n);
+  return n > 0 ? 0 : 1;
 }

@@ -8,48 +8,48 @@
 
 namespace {
 
-uint64_t BITS(const uint8_t *G) {
-  uint64_t B = 0;
-  for (int R = 0; R < 8; R++) B = B << 8 | G[R];
-  return B;
+uint64_t bits(const uint8_t *g) {
+  uint64_t b = 0;
+  for (int r = 0; r < 8; r++) b = b << 8 | g[r];
+  return b;
 }
 
 // Each code's glyph as 64 bits, and the code a cell of that glyph shows: the first code with
 // the same glyph, and 20h for every blank one (00h and FFh are blank too).
-struct MATCHER {
-  std::array<uint64_t, 256> GLYPH;
-  std::array<uint8_t, 256> SHOWN;
-  MATCHER() {
-    for (int C = 0; C < 256; C++) {
-      GLYPH[C] = BITS(GLYPHS + 8 * C);
-      SHOWN[C] = uint8_t(C);
-      for (int E = 0; E < C; E++)
-        if (GLYPH[E] == GLYPH[C]) {
-          SHOWN[C] = SHOWN[E];
+struct Matcher {
+  std::array<uint64_t, 256> glyph;
+  std::array<uint8_t, 256> canonical;
+  Matcher() {
+    for (int c = 0; c < 256; c++) {
+      glyph[c] = bits(GLYPHS + 8 * c);
+      canonical[c] = uint8_t(c);
+      for (int e = 0; e < c; e++)
+        if (glyph[e] == glyph[c]) {
+          canonical[c] = canonical[e];
           break;
         }
-      if (GLYPH[C] == 0) SHOWN[C] = 0x20;
+      if (glyph[c] == 0) canonical[c] = 0x20;
     }
   }
 };
 
-const MATCHER &THE_MATCHER() {
-  static const MATCHER M;
-  return M;
+const Matcher &the_matcher() {
+  static const Matcher m;
+  return m;
 }
 
 }  // namespace
 
-uint8_t CELLCODE(const uint8_t CELL[8]) {
-  const MATCHER &M = THE_MATCHER();
-  uint64_t B = BITS(CELL);
-  int BEST = 0x20, LEAST = 65;
-  for (int C = 0; C < 256 && LEAST > 0; C++) {
-    int D = std::popcount(B ^ M.GLYPH[C]);
-    if (D < LEAST) {
-      LEAST = D;
-      BEST = C;
+uint8_t cellcode(const uint8_t cell[8]) {
+  const Matcher &m = the_matcher();
+  uint64_t b = bits(cell);
+  int best = 0x20, least = 65;
+  for (int c = 0; c < 256 && least > 0; c++) {
+    int d = std::popcount(b ^ m.glyph[c]);
+    if (d < least) {
+      least = d;
+      best = c;
     }
   }
-  return M.SHOWN[BEST];
+  return m.canonical[best];
 }

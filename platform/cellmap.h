@@ -6,4 +6,4 @@
 
 // The font code whose glyph is nearest to the cell's 8 bytes (top row first, bit 7 leftmost):
 // fewest differing pixels, the lower code on a tie; a blank cell is 20h.
-uint8_t CELLCODE(const uint8_t CELL[8]);
+uint8_t cellcode(const uint8_t cell[8]);

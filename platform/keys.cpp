@@ -11,113 +11,113 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t esc = 0x1B;
 
 // A CSI longer than this is no key's; it ends as one keystroke all the same.
-constexpr size_t CSI_MAX = 32;
+constexpr size_t csi_max = 32;
 
 }  // namespace
 
-std::vector<std::string> KEYDECODER::FEED(std::string_view BYTES) {
-  std::vector<std::string> OUT;
-  for (char C : BYTES) TAKE(uint8_t(C), OUT);
-  return OUT;
+std::vector<std::string> KeyDecoder::feed(std::string_view bytes) {
+  std::vector<std::string> out;
+  for (char c : bytes) take(uint8_t(c), out);
+  return out;
 }
 
-std::vector<std::string> KEYDECODER::QUIET() {
-  std::vector<std::string> OUT;
-  if (!PART.empty()) OUT.push_back(std::move(PART));
-  PART.clear();
-  return OUT;
+std::vector<std::string> KeyDecoder::quiet() {
+  std::vector<std::string> out;
+  if (!part.empty()) out.push_back(std::move(part));
+  part.clear();
+  return out;
 }
 
-void KEYDECODER::TAKE(uint8_t B, std::vector<std::string> &OUT) {
-  auto DONE = [&] {
-    OUT.push_back(std::move(PART));
-    PART.clear();
+void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
+  auto done = [&] {
+    out.push_back(std::move(part));
+    part.clear();
   };
-  auto ADD_DONE = [&] {
-    PART += char(B);
-    DONE();
+  auto add_done = [&] {
+    part += char(b);
+    done();
   };
   // What waits is a keystroke of its own, and B begins the next.
-  auto CUT = [&] {
-    DONE();
-    TAKE(B, OUT);
+  auto cut = [&] {
+    done();
+    take(b, out);
   };
 
-  if (PART.empty()) {
-    PART += char(B);
-    if (B != ESC && !utf8::lead_length(B)) DONE();
+  if (part.empty()) {
+    part += char(b);
+    if (b != esc && !utf8::lead_length(b)) done();
     return;
   }
 
-  size_t START = 0;  // where the UTF-8 character begins: after an ESC, it is ESC and a character
-  if (uint8_t(PART[0]) == ESC) {
-    if (PART.size() == 1) {
-      if (B == ESC) return CUT();
-      PART += char(B);
-      if (B != '[' && B != 'O' && !utf8::lead_length(B)) DONE();
+  size_t start = 0;  // where the UTF-8 character begins: after an ESC, it is ESC and a character
+  if (uint8_t(part[0]) == esc) {
+    if (part.size() == 1) {
+      if (b == esc) return cut();
+      part += char(b);
+      if (b != '[' && b != 'O' && !utf8::lead_length(b)) done();
       return;
     }
-    if (PART[1] == '[') {
+    if (part[1] == '[') {
       // The Linux console's F1-F5 are ESC [ [ and a letter.
-      if (PART == "\x1B[[") return B >= 0x20 && B <= 0x7E ? ADD_DONE() : CUT();
-      if (PART == "\x1B[" && B == '[') {
-        PART += char(B);
+      if (part == "\x1B[[") return b >= 0x20 && b <= 0x7E ? add_done() : cut();
+      if (part == "\x1B[" && b == '[') {
+        part += char(b);
         return;
       }
-      bool INTERMEDIATE_SEEN = uint8_t(PART.back()) >= 0x20 && uint8_t(PART.back()) <= 0x2F;
-      if (B >= 0x40 && B <= 0x7E) return ADD_DONE();
-      if ((B >= 0x30 && B <= 0x3F && !INTERMEDIATE_SEEN) || (B >= 0x20 && B <= 0x2F)) {
-        PART += char(B);
-        if (PART.size() >= CSI_MAX) DONE();
+      bool intermediate_seen = uint8_t(part.back()) >= 0x20 && uint8_t(part.back()) <= 0x2F;
+      if (b >= 0x40 && b <= 0x7E) return add_done();
+      if ((b >= 0x30 && b <= 0x3F && !intermediate_seen) || (b >= 0x20 && b <= 0x2F)) {
+        part += char(b);
+        if (part.size() >= csi_max) done();
         return;
       }
-      return CUT();
+      return cut();
     }
-    if (PART[1] == 'O') return B >= 0x20 && B <= 0x7E ? ADD_DONE() : CUT();
-    START = 1;
+    if (part[1] == 'O') return b >= 0x20 && b <= 0x7E ? add_done() : cut();
+    start = 1;
   }
 
-  if (!utf8::continues(std::string_view(PART).substr(START), B)) return CUT();
-  PART += char(B);
-  if (int(PART.size() - START) == utf8::lead_length(uint8_t(PART[START]))) DONE();
+  if (!utf8::continues(std::string_view(part).substr(start), b)) return cut();
+  part += char(b);
+  if (int(part.size() - start) == utf8::lead_length(uint8_t(part[start]))) done();
 }
 
-uint16_t KEYCODE(std::string_view KEY) { return KEY.size() == 1 ? uint8_t(KEY[0]) : 0; }
+uint16_t keycode(std::string_view key) { return key.size() == 1 ? uint8_t(key[0]) : 0; }
 
-void KEYBOARD_READ(int FD, void (*ENTERED)()) {
-  KEYDECODER D;
-  auto ENTER = [&](const std::vector<std::string> &KEYS) {
-    for (const std::string &K : KEYS) {
-      PC_KEYIN(KEYCODE(K));
-      if (ENTERED) ENTERED();
+void keyboard_read(int fd, void (*entered)()) {
+  KeyDecoder d;
+  auto enter = [&](const std::vector<std::string> &keys) {
+    for (const std::string &k : keys) {
+      PC_KEYIN(keycode(k));
+      if (entered) entered();
     }
   };
-  char BUF[256];
+  char buf[256];
   for (;;) {
-    pollfd P{FD, POLLIN, 0};
-    int R = poll(&P, 1, D.PENDING() ? KEY_QUIET_MS : -1);
-    if (R < 0 && errno == EINTR) continue;
-    if (R < 0) break;
-    if (R == 0) {
-      ENTER(D.QUIET());
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, d.pending() ? key_quiet_ms : -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    if (r == 0) {
+      enter(d.quiet());
       continue;
     }
-    ssize_t N = read(FD, BUF, sizeof BUF);
-    if (N < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (N <= 0) break;
-    ENTER(D.FEED(std::string_view(BUF, size_t(N))));
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    enter(d.feed(std::string_view(buf, size_t(n))));
   }
-  ENTER(D.QUIET());
+  enter(d.quiet());
   PC_KEYEND();
-  if (ENTERED) ENTERED();
+  if (entered) entered();
 }
 
-void KEYBOARD_START(int FD, void (*ENTERED)()) {
+void keyboard_start(int fd, void (*entered)()) {
   std::thread([=] {
-    KEYBOARD_READ(FD, ENTERED);
+    keyboard_read(fd, entered);
     PC_WATCH_ENDED();
   }).detach();
 }

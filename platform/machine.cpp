@@ -19,11 +19,14 @@
 
 // The hooks that are the same in every back end with real devices. Weak, so that a back end
 // with its own clock or its own way out (the scripted PC of the tests) defines them instead.
-__attribute__((weak)) void BE_DELAY(uint16_t MS) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(MS));
+
+// The pause: returns after about ms milliseconds. On the program's thread.
+__attribute__((weak)) void BE_DELAY(uint16_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-__attribute__((weak)) void BE_QUIT(int STATUS) { _exit(STATUS); }
+// The end of the process with the status (0 to 255), after PC_RESTORE; it never returns.
+__attribute__((weak)) void BE_QUIT(int status) { _exit(status); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
 std::atomic<uint8_t> PC_MODE{3};
@@ -33,86 +36,86 @@ std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
 std::string PC_DATADIR;
 
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
-static std::atomic<uint32_t> KB_EVENT{0};
-static std::atomic<bool> KB_ENDED{false};
-static std::string NOTES;
-static std::string LOST;      // why console output was lost, "" while it was not
-static bool PRINTED = false;  // the program wrote console output
-static pthread_t PROGRAM;  // the thread that PC_RESET ran on, which runs the program
+static std::atomic<uint32_t> key_event{0};
+static std::atomic<bool> keys_ended{false};
+static std::string notes;
+static std::string lost;      // why console output was lost, "" while it was not
+static bool printed = false;  // the program wrote console output
+static pthread_t program;  // the thread that PC_RESET ran on, which runs the program
 
 // Service calls the program has made so far, counted on the way into each service and on the
 // way out. A count that stands still while no key can come means the program is polling the
 // keyboard buffer for a key that will never arrive.
-static std::atomic<uint32_t> CALLS{0};
+static std::atomic<uint32_t> calls{0};
 
 namespace {
-struct SERVICE {
-  SERVICE() { CALLS.fetch_add(1, std::memory_order_relaxed); }
-  ~SERVICE() { CALLS.fetch_add(1, std::memory_order_relaxed); }
+struct Service {
+  Service() { calls.fetch_add(1, std::memory_order_relaxed); }
+  ~Service() { calls.fetch_add(1, std::memory_order_relaxed); }
 };
 }  // namespace
 
 // The one way out when no key can ever come.
-[[noreturn]] static void INPUT_ENDED() {
+[[noreturn]] static void input_ended() {
   PC_NOTE("hexora: keyboard input ended");
   PC_EXIT(4);
 }
 
-void PC_RESET(uint8_t MODE) {
-  for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
-  PC_MODE = MODE;
+void PC_RESET(uint8_t mode) {
+  for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
+  PC_MODE = mode;
   PC_KBHEAD = KB_START;
   PC_KBTAIL = KB_START;
-  KB_ENDED = false;
-  CALLS = 0;
-  NOTES.clear();
-  LOST.clear();
-  PRINTED = false;
-  PROGRAM = pthread_self();
+  keys_ended = false;
+  calls = 0;
+  notes.clear();
+  lost.clear();
+  printed = false;
+  program = pthread_self();
 }
 
 uint8_t PC_GETMODE() {
-  SERVICE S;
+  Service s;
   return PC_MODE.load();
 }
 
-void PC_SETMODE(uint8_t MODE) {
-  SERVICE S;
-  if (!BE_HASMODE(MODE)) return;
-  if (MODE == 6)
-    for (auto &B : PC_VIDEO) B.store(0, std::memory_order_relaxed);
-  PC_MODE = MODE;
-  BE_SETMODE(MODE);
+void PC_SETMODE(uint8_t mode) {
+  Service s;
+  if (!BE_HASMODE(mode)) return;
+  if (mode == 6)
+    for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
+  PC_MODE = mode;
+  BE_SETMODE(mode);
 }
 
-bool PC_KEYIN(uint16_t CODE) {
-  uint16_t T = PC_KBTAIL.load(std::memory_order_acquire);
+bool PC_KEYIN(uint16_t code) {
+  uint16_t t = PC_KBTAIL.load(std::memory_order_acquire);
   for (;;) {
-    uint16_t N = KB_NEXT(T);
-    if (N == PC_KBHEAD.load(std::memory_order_acquire)) return false;
-    PC_KBBUF[(T - KB_START) / 2].store(CODE, std::memory_order_relaxed);
+    uint16_t n = KB_NEXT(t);
+    if (n == PC_KBHEAD.load(std::memory_order_acquire)) return false;
+    PC_KBBUF[(t - KB_START) / 2].store(code, std::memory_order_relaxed);
     // The program may have stored into the tail meanwhile; then enter the key at its new tail.
-    if (PC_KBTAIL.compare_exchange_weak(T, N, std::memory_order_release,
+    if (PC_KBTAIL.compare_exchange_weak(t, n, std::memory_order_release,
                                         std::memory_order_acquire))
       break;
   }
-  KB_EVENT.fetch_add(1, std::memory_order_release);
-  KB_EVENT.notify_all();
+  key_event.fetch_add(1, std::memory_order_release);
+  key_event.notify_all();
   return true;
 }
 
 void PC_KEYEND() {
-  KB_ENDED = true;
-  KB_EVENT.fetch_add(1, std::memory_order_release);
-  KB_EVENT.notify_all();
+  keys_ended = true;
+  key_event.fetch_add(1, std::memory_order_release);
+  key_event.notify_all();
 }
 
-bool PC_KEYENDED() { return KB_ENDED; }
+bool PC_KEYENDED() { return keys_ended; }
 
-static std::chrono::steady_clock::duration CPUTIME(clockid_t C) {
-  timespec T{};
-  clock_gettime(C, &T);
-  return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
+static std::chrono::steady_clock::duration cputime(clockid_t c) {
+  timespec t{};
+  clock_gettime(c, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 // When the call count stands still for 200 ms with the buffer empty, and the program's thread
@@ -120,191 +123,191 @@ static std::chrono::steady_clock::duration CPUTIME(clockid_t C) {
 // scheduler), no key can ever end the loop.
 void PC_WATCH_ENDED() {
   using namespace std::chrono_literals;
-  using CLOCK = std::chrono::steady_clock;
-  clockid_t CPU;
-  bool MEASURED = pthread_getcpuclockid(PROGRAM, &CPU) == 0;
-  auto SPENT = [&] { return MEASURED ? CPUTIME(CPU) : CLOCK::duration::zero(); };
-  uint32_t SEEN = CALLS.load(std::memory_order_relaxed);
-  CLOCK::time_point SINCE = CLOCK::now();
-  CLOCK::duration SPENT_BEFORE = SPENT();
+  using Clock = std::chrono::steady_clock;
+  clockid_t cpu;
+  bool measured = pthread_getcpuclockid(program, &cpu) == 0;
+  auto spent = [&] { return measured ? cputime(cpu) : Clock::duration::zero(); };
+  uint32_t seen = calls.load(std::memory_order_relaxed);
+  Clock::time_point since = Clock::now();
+  Clock::duration spent_before = spent();
   for (;;) {
     std::this_thread::sleep_for(20ms);
-    uint32_t NOW = CALLS.load(std::memory_order_relaxed);
-    if (NOW != SEEN || PC_GETHEAD() != PC_GETTAIL()) {
-      SEEN = NOW;
-      SINCE = CLOCK::now();
-      SPENT_BEFORE = SPENT();
+    uint32_t now = calls.load(std::memory_order_relaxed);
+    if (now != seen || PC_GETHEAD() != PC_GETTAIL()) {
+      seen = now;
+      since = Clock::now();
+      spent_before = spent();
       continue;
     }
-    if (CLOCK::now() - SINCE >= 200ms && (!MEASURED || SPENT() - SPENT_BEFORE >= 100ms)) INPUT_ENDED();
+    if (Clock::now() - since >= 200ms && (!measured || spent() - spent_before >= 100ms)) input_ended();
   }
 }
 
 int PC_KBHIT() {
-  SERVICE S;
+  Service s;
   return PC_KBHEAD.load(std::memory_order_relaxed) != PC_KBTAIL.load(std::memory_order_acquire);
 }
 
 uint16_t PC_GETKEY() {
-  SERVICE S;
+  Service s;
   for (;;) {
-    uint32_t E = KB_EVENT.load(std::memory_order_acquire);
-    uint16_t H = PC_KBHEAD.load(std::memory_order_relaxed);
-    if (H != PC_KBTAIL.load(std::memory_order_acquire)) {
-      uint16_t CODE = PC_KBBUF[(H - KB_START) / 2].load(std::memory_order_relaxed);
-      PC_KBHEAD.store(KB_NEXT(H), std::memory_order_release);
-      return CODE;
+    uint32_t e = key_event.load(std::memory_order_acquire);
+    uint16_t h = PC_KBHEAD.load(std::memory_order_relaxed);
+    if (h != PC_KBTAIL.load(std::memory_order_acquire)) {
+      uint16_t code = PC_KBBUF[(h - KB_START) / 2].load(std::memory_order_relaxed);
+      PC_KBHEAD.store(KB_NEXT(h), std::memory_order_release);
+      return code;
     }
-    if (KB_ENDED) INPUT_ENDED();
+    if (keys_ended) input_ended();
     BE_KEYWAIT();
-    KB_EVENT.wait(E, std::memory_order_acquire);
+    key_event.wait(e, std::memory_order_acquire);
   }
 }
 
-void PC_DELAY(uint16_t MS) {
-  SERVICE S;
-  BE_DELAY(MS);
+void PC_DELAY(uint16_t ms) {
+  Service s;
+  BE_DELAY(ms);
 }
 
-void PC_PRINTF(const char *FMT, ...) {
-  SERVICE S;
-  char SMALL[256];
-  va_list AP;
-  va_start(AP, FMT);
-  int N = vsnprintf(SMALL, sizeof SMALL, FMT, AP);
-  va_end(AP);
-  if (N < 0) return;
-  std::vector<char> BIG;
-  if (size_t(N) >= sizeof SMALL) {
-    BIG.resize(size_t(N) + 1);
-    va_start(AP, FMT);
-    vsnprintf(BIG.data(), BIG.size(), FMT, AP);
-    va_end(AP);
+void PC_PRINTF(const char *fmt, ...) {
+  Service s;
+  char small[256];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(small, sizeof small, fmt, ap);
+  va_end(ap);
+  if (n < 0) return;
+  std::vector<char> big;
+  if (size_t(n) >= sizeof small) {
+    big.resize(size_t(n) + 1);
+    va_start(ap, fmt);
+    vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
   }
-  PRINTED = true;
-  BE_CONSOLE(BIG.empty() ? SMALL : BIG.data(), size_t(N));
+  printed = true;
+  BE_CONSOLE(big.empty() ? small : big.data(), size_t(n));
   if (ferror(stdout)) PC_CONSOLE_LOST(strerror(errno));  // the back ends' console is stdout
 }
 
-void PC_NOTE(const std::string &LINE) { NOTES += LINE + "\n"; }
+void PC_NOTE(const std::string &line) { notes += line + "\n"; }
 
-void PC_CONSOLE_LOST(const std::string &WHY) {
-  if (LOST.empty()) LOST = WHY;
+void PC_CONSOLE_LOST(const std::string &why) {
+  if (lost.empty()) lost = why;
 }
 
 void PC_RESTORE() {
   if (fflush(stdout) != 0 || ferror(stdout)) PC_CONSOLE_LOST(strerror(errno));
-  if (PRINTED && !LOST.empty()) {
-    PC_NOTE("hexora: console output lost: " + LOST);
-    LOST.clear();
+  if (printed && !lost.empty()) {
+    PC_NOTE("hexora: console output lost: " + lost);
+    lost.clear();
   }
   BE_RESTORE();
-  if (!NOTES.empty()) {
-    fputs(NOTES.c_str(), stderr);
-    NOTES.clear();
+  if (!notes.empty()) {
+    fputs(notes.c_str(), stderr);
+    notes.clear();
   }
 }
 
-void PC_EXIT(int STATUS) {
+void PC_EXIT(int status) {
   PC_RESTORE();
-  BE_QUIT(STATUS & 0xFF);
+  BE_QUIT(status & 0xFF);
 }
 
 // The data file.
 
 // The data file, read through a buffer of its own.
-struct DATA_FILE : PC_FILE {
-  int FD = -1;
-  bool END = false;      // a read has met the end of the file
-  bool ERR = false;      // a read has failed
-  bool MARKED = false;   // the bytes in view stop at a 1Ah: the end comes after them
-  uint8_t BUF[1 << 16];
+struct DataFile : PC_FILE {
+  int fd = -1;
+  bool end = false;     // a read has met the end of the file
+  bool err = false;     // a read has failed
+  bool marked = false;  // the bytes in view stop at a 1Ah: the end comes after them
+  uint8_t buf[1 << 16];
 };
 
-static std::string CURRENTDIR() {
-  char BUF[4096];
-  return getcwd(BUF, sizeof BUF) ? BUF : ".";
+static std::string currentdir() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? buf : ".";
 }
 
 // Opens PATH if it is a regular file. Opening never blocks (a FIFO would wait for a writer)
 // and nothing but a regular file is taken (a device may never end, a directory reads nothing).
-static DATA_FILE *OPEN_REGULAR(const std::string &PATH, std::string &WHY) {
-  int FD = open(PATH.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (FD < 0) {
-    WHY = "cannot open " + data_finder::shown(PATH) + ": " + strerror(errno);
+static DataFile *open_regular(const std::string &path, std::string &why) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot open " + data_finder::shown(path) + ": " + strerror(errno);
     return nullptr;
   }
-  struct stat ST;
-  if (fstat(FD, &ST) != 0 || !S_ISREG(ST.st_mode)) {
-    close(FD);
-    WHY = data_finder::shown(PATH) + " is not a regular file";
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    why = data_finder::shown(path) + " is not a regular file";
     return nullptr;
   }
-  DATA_FILE *F = new DATA_FILE;
-  F->FD = FD;
-  return F;
+  DataFile *f = new DataFile;
+  f->fd = fd;
+  return f;
 }
 
 // The first file of the name found is the one: one that cannot be opened is said, never passed
 // over for a file in the next folder.
-PC_FILE *PC_FOPEN(const char *NAME) {
-  SERVICE S;
-  std::vector<std::string> TRIED = data_finder::folders(PC_DATADIR);
-  for (const std::string &FOLDER : TRIED) {
-    std::string PATH = data_finder::find_in(FOLDER, NAME);
-    if (PATH.empty()) continue;
-    std::string WHY;
-    if (PC_FILE *F = OPEN_REGULAR(PATH, WHY)) return F;
-    PC_NOTE("hexora: " + WHY);
+PC_FILE *PC_FOPEN(const char *name) {
+  Service s;
+  std::vector<std::string> tried = data_finder::folders(PC_DATADIR);
+  for (const std::string &folder : tried) {
+    std::string path = data_finder::find_in(folder, name);
+    if (path.empty()) continue;
+    std::string why;
+    if (DataFile *f = open_regular(path, why)) return f;
+    PC_NOTE("hexora: " + why);
     return nullptr;
   }
-  std::string LINE = std::string("hexora: cannot open ") + NAME + "; looked in " +
-                     data_finder::shown(CURRENTDIR());
-  if (TRIED.size() > 1) LINE += " and " + data_finder::shown(PC_DATADIR);
-  LINE += ", in any letter case";
-  PC_NOTE(LINE);
+  std::string line = std::string("hexora: cannot open ") + name + "; looked in " +
+                     data_finder::shown(currentdir());
+  if (tried.size() > 1) line += " and " + data_finder::shown(PC_DATADIR);
+  line += ", in any letter case";
+  PC_NOTE(line);
   return nullptr;
 }
 
 // Reads the next bytes and applies text mode to them in place: every CR dropped, and the first
 // 1Ah the end of the file.
-int PC_FREFILL(PC_FILE *FILE) {
-  DATA_FILE *F = static_cast<DATA_FILE *>(FILE);
-  F->END |= F->MARKED;
-  while (!F->END && !F->ERR) {
-    ssize_t N = read(F->FD, F->BUF, sizeof F->BUF);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      (N < 0 ? F->ERR : F->END) = true;
+int PC_FREFILL(PC_FILE *file) {
+  DataFile *f = static_cast<DataFile *>(file);
+  f->end |= f->marked;
+  while (!f->end && !f->err) {
+    ssize_t n = read(f->fd, f->buf, sizeof f->buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      (n < 0 ? f->err : f->end) = true;
       break;
     }
-    uint8_t *END = F->BUF + N;
-    if (uint8_t *MARK = static_cast<uint8_t *>(memchr(F->BUF, 0x1A, size_t(N)))) {
-      END = MARK;
-      F->MARKED = true;
+    uint8_t *end = f->buf + n;
+    if (uint8_t *mark = static_cast<uint8_t *>(memchr(f->buf, 0x1A, size_t(n)))) {
+      end = mark;
+      f->marked = true;
     }
-    uint8_t *KEPT = F->BUF;
-    for (uint8_t *FROM = F->BUF; FROM < END;) {
-      uint8_t *CR = static_cast<uint8_t *>(memchr(FROM, 0x0D, size_t(END - FROM)));
-      uint8_t *UPTO = CR ? CR : END;
-      memmove(KEPT, FROM, size_t(UPTO - FROM));
-      KEPT += UPTO - FROM;
-      FROM = UPTO + (CR != nullptr);
+    uint8_t *kept = f->buf;
+    for (uint8_t *from = f->buf; from < end;) {
+      uint8_t *cr = static_cast<uint8_t *>(memchr(from, 0x0D, size_t(end - from)));
+      uint8_t *upto = cr ? cr : end;
+      memmove(kept, from, size_t(upto - from));
+      kept += upto - from;
+      from = upto + (cr != nullptr);
     }
-    F->AT = F->BUF;
-    F->LIMIT = KEPT;
-    if (KEPT > F->BUF) return *F->AT++;
-    F->END |= F->MARKED;
+    f->AT = f->buf;
+    f->LIMIT = kept;
+    if (kept > f->buf) return *f->AT++;
+    f->end |= f->marked;
   }
   return PC_EOF;
 }
 
-int PC_FEOF(PC_FILE *F) { return static_cast<DATA_FILE *>(F)->END; }
-int PC_FERROR(PC_FILE *F) { return static_cast<DATA_FILE *>(F)->ERR; }
+int PC_FEOF(PC_FILE *f) { return static_cast<DataFile *>(f)->end; }
+int PC_FERROR(PC_FILE *f) { return static_cast<DataFile *>(f)->err; }
 
-int PC_FCLOSE(PC_FILE *F) {
-  SERVICE S;
-  int R = close(static_cast<DATA_FILE *>(F)->FD);
-  delete static_cast<DATA_FILE *>(F);
-  return R;
+int PC_FCLOSE(PC_FILE *f) {
+  Service s;
+  int r = close(static_cast<DataFile *>(f)->fd);
+  delete static_cast<DataFile *>(f);
+  return r;
 }

@@ -14,18 +14,18 @@ constexpr uint16_t KB_START = 0x1E;
 constexpr uint16_t KB_END = 0x3E;
 extern std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
 
-inline uint16_t KB_NEXT(uint16_t OFS) { return OFS + 2 == KB_END ? KB_START : OFS + 2; }
+inline uint16_t KB_NEXT(uint16_t ofs) { return ofs + 2 == KB_END ? KB_START : ofs + 2; }
 
 // The current video mode.
 extern std::atomic<uint8_t> PC_MODE;
 
 // Power on: the given video mode with video memory clear, an empty keyboard buffer, input open.
-void PC_RESET(uint8_t MODE);
+void PC_RESET(uint8_t mode);
 
 // The keyboard interrupt. Enters one keystroke: stores the entry, moves the tail with a
 // compare-and-swap (a discard by the program is never undone) and wakes the key read. False
 // when the buffer is full: the keystroke is dropped, as the BIOS drops it.
-bool PC_KEYIN(uint16_t CODE);
+bool PC_KEYIN(uint16_t code);
 // No keystroke will ever come again (end of input, a hung-up terminal): a key read, sleeping
 // or to come, ends the run with status 4 ("hexora: keyboard input ended").
 void PC_KEYEND();
@@ -39,22 +39,22 @@ bool PC_KEYENDED();
 extern std::string PC_DATADIR;
 
 // A line for standard error, written after the display is put back at exit.
-void PC_NOTE(const std::string &LINE);
+void PC_NOTE(const std::string &line);
 
 // Console output cannot reach standard output, for this reason (the first one given counts).
 // If the program wrote any, the exit says it was lost, in one line on standard error.
-void PC_CONSOLE_LOST(const std::string &WHY);
+void PC_CONSOLE_LOST(const std::string &why);
 
 // The restore routine of the back end and the rest of the exit: what PC_EXIT calls.
 void PC_RESTORE();
 
 // What each back end supplies; null.cpp writes out each hook's contract. BE_DELAY and BE_QUIT
 // have shared defaults in machine.cpp (a sleep, and _exit) that a back end may replace.
-void BE_START(int ARGC, char **ARGV);           // open the devices; the machine is reset
-bool BE_HASMODE(uint8_t MODE);                  // the adapter: true when it can show the mode
-void BE_SETMODE(uint8_t MODE);                  // show the mode now in PC_MODE
-void BE_DELAY(uint16_t MS);                     // the pause
+void BE_START(int argc, char **argv);           // open the devices; the machine is reset
+bool BE_HASMODE(uint8_t mode);                  // the adapter: true when it can show the mode
+void BE_SETMODE(uint8_t mode);                  // show the mode now in PC_MODE
+void BE_DELAY(uint16_t ms);                     // the pause
 void BE_KEYWAIT();                              // the key read is about to sleep
-void BE_CONSOLE(const char *TEXT, size_t LEN);  // console output
+void BE_CONSOLE(const char *text, size_t len);  // console output
 void BE_RESTORE();                              // put the display and terminal back; idempotent
-[[noreturn]] void BE_QUIT(int STATUS);          // end the process with the status
+[[noreturn]] void BE_QUIT(int status);          // end the process with the status

@@ -34,9 +34,9 @@ void BE_SETMODE(uint8_t) {}
 // no BE_START). On the program's thread.
 void BE_KEYWAIT() { PC_KEYEND(); }
 
-// Console output from PC_PRINTF: LEN bytes of TEXT, shown at once when standard output is the
+// Console output from PC_PRINTF: len bytes of text, shown at once when standard output is the
 // console. On the program's thread.
-void BE_CONSOLE(const char *TEXT, size_t LEN) { fwrite(TEXT, 1, LEN, stdout); }
+void BE_CONSOLE(const char *text, size_t len) { fwrite(text, 1, len, stdout); }
 
 // Put the display and the terminal back as they were at the start. Reached from every way
 // out, from any thread, possibly more than once: the second call does nothing.

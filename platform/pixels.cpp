@@ -10,109 +10,109 @@
 #include <cstring>
 #include <optional>
 
-void VIDEO_PIXELS(const uint8_t *VIDEO, uint32_t *OUT) {
-  for (int Y = 0; Y < SCREEN_H; Y++) {
-    const uint8_t *LINE = VIDEO + cga::line_offset(Y);
-    for (int X = 0; X < SCREEN_W; X++)
-      *OUT++ = LINE[X / 8] & (0x80 >> (X % 8)) ? LIT : DARK;
+void video_pixels(const uint8_t *video, uint32_t *out) {
+  for (int y = 0; y < screen_h; y++) {
+    const uint8_t *line = video + cga::line_offset(y);
+    for (int x = 0; x < screen_w; x++)
+      *out++ = line[x / 8] & (0x80 >> (x % 8)) ? lit : dark;
   }
 }
 
-CONSOLE::CONSOLE() { CLEAR(); }
+Console::Console() { clear(); }
 
-void CONSOLE::CLEAR() {
-  memset(CELLS, ' ', sizeof CELLS);
-  ROW = COL = 0;
-  PART.clear();
+void Console::clear() {
+  memset(cells, ' ', sizeof cells);
+  row = col = 0;
+  part.clear();
 }
 
-void CONSOLE::NEWLINE() {
-  COL = 0;
-  if (++ROW < ROWS) return;
-  memmove(CELLS[0], CELLS[1], sizeof CELLS - sizeof CELLS[0]);
-  memset(CELLS[ROWS - 1], ' ', COLS);
-  ROW = ROWS - 1;
+void Console::newline() {
+  col = 0;
+  if (++row < rows) return;
+  memmove(cells[0], cells[1], sizeof cells - sizeof cells[0]);
+  memset(cells[rows - 1], ' ', cols);
+  row = rows - 1;
 }
 
 // The cursor moves on past the cell, to the next line after the last column, as the BIOS
 // teletype output moves it.
-void CONSOLE::PUT(uint8_t CODE) {
-  CELLS[ROW][COL] = CODE;
-  if (++COL == COLS) NEWLINE();
+void Console::put(uint8_t code) {
+  cells[row][col] = code;
+  if (++col == cols) newline();
 }
 
-void CONSOLE::CONTROL(uint8_t B) {
-  switch (B) {
-  case '\n': NEWLINE(); break;
-  case '\r': COL = 0; break;
-  case '\b': COL = std::max(COL - 1, 0); break;
+void Console::control(uint8_t b) {
+  switch (b) {
+  case '\n': newline(); break;
+  case '\r': col = 0; break;
+  case '\b': col = std::max(col - 1, 0); break;
   case '\t':
-    do PUT(' ');
-    while (COL % 8 != 0);
+    do put(' ');
+    while (col % 8 != 0);
     break;
   case '\a': break;
-  default: PUT(B);
+  default: put(b);
   }
 }
 
 // The font code of a whole sequence; '?' for a character the font lacks or a malformed one.
-static uint8_t SEQUENCE_CODE(const std::string &S) {
-  size_t I = 0;
-  std::optional<char32_t> C = utf8::decode(S, I);
-  return C ? cp866::code_of(*C).value_or('?') : '?';
+static uint8_t sequence_code(const std::string &s) {
+  size_t i = 0;
+  std::optional<char32_t> c = utf8::decode(s, i);
+  return c ? cp866::code_of(*c).value_or('?') : '?';
 }
 
-void CONSOLE::WRITE(const char *TEXT, size_t LEN) {
-  for (size_t I = 0; I < LEN; I++) {
-    uint8_t B = uint8_t(TEXT[I]);
-    if (!PART.empty()) {
-      if (B >= 0x80 && B <= 0xBF) {
-        PART += char(B);
-        if (int(PART.size()) == utf8::lead_length(uint8_t(PART[0]))) {
-          PUT(SEQUENCE_CODE(PART));
-          PART.clear();
+void Console::write(const char *text, size_t len) {
+  for (size_t i = 0; i < len; i++) {
+    uint8_t b = uint8_t(text[i]);
+    if (!part.empty()) {
+      if (b >= 0x80 && b <= 0xBF) {
+        part += char(b);
+        if (int(part.size()) == utf8::lead_length(uint8_t(part[0]))) {
+          put(sequence_code(part));
+          part.clear();
         }
         continue;
       }
-      PUT('?');
-      PART.clear();
+      put('?');
+      part.clear();
     }
-    if (B < 0x20 || B == 0x7F)
-      CONTROL(B);
-    else if (B < 0x80)
-      PUT(B);
-    else if (utf8::lead_length(B))
-      PART = char(B);
+    if (b < 0x20 || b == 0x7F)
+      control(b);
+    else if (b < 0x80)
+      put(b);
+    else if (utf8::lead_length(b))
+      part = char(b);
     else
-      PUT('?');
+      put('?');
   }
 }
 
-void CONSOLE_PIXELS(const CONSOLE &C, uint32_t *OUT) {
-  for (int Y = 0; Y < SCREEN_H; Y++)
-    for (int X = 0; X < SCREEN_W; X++) {
-      int ROW = Y / 8, COL = X / 8;
-      bool ON = GLYPHS[8 * C.CELLS[ROW][COL] + Y % 8] & (0x80 >> (X % 8));
-      if (ROW == C.ROW && COL == C.COL && Y % 8 >= 6) ON = true;
-      *OUT++ = ON ? LIT : DARK;
+void console_pixels(const Console &c, uint32_t *out) {
+  for (int y = 0; y < screen_h; y++)
+    for (int x = 0; x < screen_w; x++) {
+      int row = y / 8, col = x / 8;
+      bool on = GLYPHS[8 * c.cells[row][col] + y % 8] & (0x80 >> (x % 8));
+      if (row == c.row && col == c.col && y % 8 >= 6) on = true;
+      *out++ = on ? lit : dark;
     }
 }
 
-RECT FRAME_IN(int W, int H) {
-  W = std::max(W, 0);
-  H = std::max(H, 0);
-  int FW = W, FH = H;
-  if (int64_t(W) * 3 > int64_t(H) * 4)
-    FW = int(int64_t(H) * 4 / 3);
+Rect frame_in(int w, int h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  int fw = w, fh = h;
+  if (int64_t(w) * 3 > int64_t(h) * 4)
+    fw = int(int64_t(h) * 4 / 3);
   else
-    FH = int(int64_t(W) * 3 / 4);
-  return {(W - FW) / 2, (H - FH) / 2, FW, FH};
+    fh = int(int64_t(w) * 3 / 4);
+  return {(w - fw) / 2, (h - fh) / 2, fw, fh};
 }
 
-FACTORS ENLARGEMENT(const RECT &FRAME, int MAXW, int MAXH) {
-  auto FACTOR = [](int SIZE, int SOURCE, int MAX) {
-    int K = (SIZE + SOURCE - 1) / SOURCE;
-    return std::max(1, std::min(K, MAX / SOURCE));
+Factors enlargement(const Rect &frame, int maxw, int maxh) {
+  auto factor = [](int size, int source, int max) {
+    int k = (size + source - 1) / source;
+    return std::max(1, std::min(k, max / source));
   };
-  return {FACTOR(FRAME.W, SCREEN_W, MAXW), FACTOR(FRAME.H, SCREEN_H, MAXH)};
+  return {factor(frame.w, screen_w, maxw), factor(frame.h, screen_h, maxh)};
 }

@@ -240,7 +240,7 @@ void scan() {
                      cell);
       if (memcmp(cell, display.seen[r][c], 8) == 0) continue;
       memcpy(display.seen[r][c], cell, 8);
-      display.codes[r][c] = CELLCODE(cell);
+      display.codes[r][c] = cellcode(cell);
     }
 }
 
@@ -261,7 +261,7 @@ void draw_last_cell(std::string &out, int r, int c) {
   }
 }
 
-// Adds to OUT what the terminal needs to show the scanned codes, cell by cell where they
+// Adds to out what the terminal needs to show the scanned codes, cell by cell where they
 // differ from what it shows, within the part of the screen that fits.
 void draw(std::string &out) {
   int shown_rows = std::min(display.height, rows), shown_cols = std::min(display.width, cols);
@@ -413,16 +413,16 @@ void BE_START(int, char **) {
   choose_texts();
 
   std::thread(display_thread).detach();
-  KEYBOARD_START(key_fd, entered);
+  keyboard_start(key_fd, entered);
 }
 
-bool BE_HASMODE(uint8_t MODE) { return MODE != 6 || setup.can_show; }
+bool BE_HASMODE(uint8_t mode) { return mode != 6 || setup.can_show; }
 
-void BE_SETMODE(uint8_t MODE) {
+void BE_SETMODE(uint8_t mode) {
   {
     std::lock_guard held(display.lock);
     if (display.finished) return;
-    if (MODE == 6) {
+    if (mode == 6) {
       display.showing = true;
       memset(display.seen, 0, sizeof display.seen);
       memset(display.codes, 0x20, sizeof display.codes);
@@ -443,7 +443,7 @@ void BE_KEYWAIT() {
   shared.keyread_mark.store(uint64_t(1) << 32 | k, std::memory_order_release);
 }
 
-void BE_CONSOLE(const char *TEXT, size_t LEN) { fwrite(TEXT, 1, LEN, stdout); }
+void BE_CONSOLE(const char *text, size_t len) { fwrite(text, 1, len, stdout); }
 
 void BE_RESTORE() {
   shared.ending = true;  // a frame waiting on the terminal lets go of the lock

@@ -11,114 +11,114 @@
 #include <cstring>
 #include <random>
 
-static const uint8_t *GLYPH(int CODE) { return GLYPHS + 8 * CODE; }
+static const uint8_t *glyph(int code) { return GLYPHS + 8 * code; }
 
-static int DISTANCE(const uint8_t *A, const uint8_t *B) {
-  int D = 0;
-  for (int R = 0; R < 8; R++) D += std::popcount(unsigned(A[R] ^ B[R]));
-  return D;
+static int distance(const uint8_t *a, const uint8_t *b) {
+  int d = 0;
+  for (int r = 0; r < 8; r++) d += std::popcount(unsigned(a[r] ^ b[r]));
+  return d;
 }
 
 // The one character of a UTF-8 text, or -1 when the text is not exactly one well-formed one.
-static long DECODE(const std::string &S) {
-  if (S.empty()) return -1;
-  uint8_t B = uint8_t(S[0]);
-  size_t N = B < 0x80 ? 1 : B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : B >= 0xC0 ? 2 : 0;
-  if (N == 0 || S.size() != N) return -1;
-  long C = N == 1 ? B : B & (0x7F >> N);
-  for (size_t I = 1; I < N; I++) {
-    if ((uint8_t(S[I]) & 0xC0) != 0x80) return -1;
-    C = C << 6 | (uint8_t(S[I]) & 0x3F);
+static long decode(const std::string &s) {
+  if (s.empty()) return -1;
+  uint8_t b = uint8_t(s[0]);
+  size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+  if (n == 0 || s.size() != n) return -1;
+  long c = n == 1 ? b : b & (0x7F >> n);
+  for (size_t i = 1; i < n; i++) {
+    if ((uint8_t(s[i]) & 0xC0) != 0x80) return -1;
+    c = c << 6 | (uint8_t(s[i]) & 0x3F);
   }
-  static const long LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
-  return C < LEAST[N] ? -1 : C;
+  static const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+  return c < least[n] ? -1 : c;
 }
 
 TEST(Cell_matcher, every_glyph_of_the_font_shows_a_code_with_the_same_glyph) {
-  for (int C = 0; C < 256; C++) {
-    int SHOWN = CELLCODE(GLYPH(C));
-    EXPECT_EQ(memcmp(GLYPH(SHOWN), GLYPH(C), 8), 0)
-        << std::hex << "code " << C << " shows " << SHOWN;
+  for (int c = 0; c < 256; c++) {
+    int shown = cellcode(glyph(c));
+    EXPECT_EQ(memcmp(glyph(shown), glyph(c), 8), 0)
+        << std::hex << "code " << c << " shows " << shown;
   }
 }
 
 TEST(Cell_matcher, every_blank_cell_shows_20h) {
-  for (int C : {0x00, 0x20, 0xFF}) EXPECT_EQ(CELLCODE(GLYPH(C)), 0x20) << std::hex << C;
+  for (int c : {0x00, 0x20, 0xFF}) EXPECT_EQ(cellcode(glyph(c)), 0x20) << std::hex << c;
 }
 
 TEST(Cell_matcher, a_glyph_with_one_pixel_changed_shows_the_glyph) {
   // Only for glyphs that no other glyph comes within three pixels of, so the answer is sure.
-  int TRIED = 0;
-  for (int C = 0; C < 256; C++) {
-    int NEAREST = 64;
-    for (int E = 0; E < 256; E++)
-      if (memcmp(GLYPH(E), GLYPH(C), 8) != 0)
-        NEAREST = std::min(NEAREST, DISTANCE(GLYPH(E), GLYPH(C)));
-    if (NEAREST < 3) continue;
-    TRIED++;
-    for (int P = 0; P < 64; P++) {
-      uint8_t CELL[8];
-      memcpy(CELL, GLYPH(C), 8);
-      CELL[P / 8] ^= uint8_t(0x80 >> P % 8);
-      EXPECT_EQ(CELLCODE(CELL), CELLCODE(GLYPH(C))) << std::hex << "code " << C << " pixel " << P;
+  int tried = 0;
+  for (int c = 0; c < 256; c++) {
+    int nearest = 64;
+    for (int e = 0; e < 256; e++)
+      if (memcmp(glyph(e), glyph(c), 8) != 0)
+        nearest = std::min(nearest, distance(glyph(e), glyph(c)));
+    if (nearest < 3) continue;
+    tried++;
+    for (int p = 0; p < 64; p++) {
+      uint8_t cell[8];
+      memcpy(cell, glyph(c), 8);
+      cell[p / 8] ^= uint8_t(0x80 >> p % 8);
+      EXPECT_EQ(cellcode(cell), cellcode(glyph(c))) << std::hex << "code " << c << " pixel " << p;
     }
   }
-  EXPECT_GT(TRIED, 128) << "most glyphs stand three pixels or more apart";
+  EXPECT_GT(tried, 128) << "most glyphs stand three pixels or more apart";
 }
 
 TEST(Cell_matcher, any_cell_shows_a_glyph_that_no_other_glyph_is_nearer_to) {
-  std::mt19937 RANDOM(866);
-  for (int I = 0; I < 2000; I++) {
-    uint8_t CELL[8];
-    for (uint8_t &B : CELL) B = uint8_t(RANDOM() & RANDOM());  // sparse, like letters
-    int SHOWN = CELLCODE(CELL);
-    int D = DISTANCE(CELL, GLYPH(SHOWN));
-    for (int C = 0; C < 256; C++) ASSERT_LE(D, DISTANCE(CELL, GLYPH(C))) << "code " << C;
+  std::mt19937 random(866);
+  for (int i = 0; i < 2000; i++) {
+    uint8_t cell[8];
+    for (uint8_t &b : cell) b = uint8_t(random() & random());  // sparse, like letters
+    int shown = cellcode(cell);
+    int d = distance(cell, glyph(shown));
+    for (int c = 0; c < 256; c++) ASSERT_LE(d, distance(cell, glyph(c))) << "code " << c;
   }
 }
 
 TEST(Cell_matcher, a_tie_goes_to_the_lower_code) {
   // For close pairs of glyphs: a cell halfway between the two, with nothing else as near.
-  int TIES = 0;
-  for (int A = 0; A < 256; A++)
-    for (int B = A + 1; B < 256; B++) {
-      int D = DISTANCE(GLYPH(A), GLYPH(B));
-      if (D == 0 || D % 2 || D > 6 || CELLCODE(GLYPH(A)) != A || CELLCODE(GLYPH(B)) != B) continue;
-      uint8_t CELL[8];
-      memcpy(CELL, GLYPH(A), 8);
-      for (int P = 0, FLIPPED = 0; FLIPPED < D / 2; P++)
-        if ((GLYPH(A)[P / 8] ^ GLYPH(B)[P / 8]) & (0x80 >> P % 8)) {
-          CELL[P / 8] ^= uint8_t(0x80 >> P % 8);
-          FLIPPED++;
+  int ties = 0;
+  for (int a = 0; a < 256; a++)
+    for (int b = a + 1; b < 256; b++) {
+      int d = distance(glyph(a), glyph(b));
+      if (d == 0 || d % 2 || d > 6 || cellcode(glyph(a)) != a || cellcode(glyph(b)) != b) continue;
+      uint8_t cell[8];
+      memcpy(cell, glyph(a), 8);
+      for (int p = 0, flipped = 0; flipped < d / 2; p++)
+        if ((glyph(a)[p / 8] ^ glyph(b)[p / 8]) & (0x80 >> p % 8)) {
+          cell[p / 8] ^= uint8_t(0x80 >> p % 8);
+          flipped++;
         }
-      bool ALONE = true;
-      for (int C = 0; C < 256 && ALONE; C++)
-        if (C != A && C != B && DISTANCE(CELL, GLYPH(C)) <= D / 2) ALONE = false;
-      if (!ALONE) continue;
-      TIES++;
-      EXPECT_EQ(CELLCODE(CELL), A) << std::hex << "between " << A << " and " << B;
+      bool alone = true;
+      for (int c = 0; c < 256 && alone; c++)
+        if (c != a && c != b && distance(cell, glyph(c)) <= d / 2) alone = false;
+      if (!alone) continue;
+      ties++;
+      EXPECT_EQ(cellcode(cell), a) << std::hex << "between " << a << " and " << b;
     }
-  EXPECT_GT(TIES, 0);
+  EXPECT_GT(ties, 0);
 }
 
 TEST(Code_map, every_code_is_one_printable_character_of_the_font_map) {
-  for (int C = 0; C < 256; C++) {
-    const std::string &T = cp866::text(uint8_t(C));
-    long U = DECODE(T);
-    EXPECT_EQ(U, long(cp866::chars[C])) << std::hex << "code " << C;
-    EXPECT_FALSE(U < 0x20 || (U >= 0x7F && U < 0xA0))
-        << std::hex << "code " << C << " is a control";
-    EXPECT_FALSE(U >= 0xD800 && U < 0xE000) << std::hex << "code " << C << " is a surrogate";
-    for (char B : T)
-      EXPECT_FALSE(uint8_t(B) < 0x20 || uint8_t(B) == 0x7F) << std::hex << "code " << C;
+  for (int c = 0; c < 256; c++) {
+    const std::string &t = cp866::text(uint8_t(c));
+    long u = decode(t);
+    EXPECT_EQ(u, long(cp866::chars[c])) << std::hex << "code " << c;
+    EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u < 0xA0))
+        << std::hex << "code " << c << " is a control";
+    EXPECT_FALSE(u >= 0xD800 && u < 0xE000) << std::hex << "code " << c << " is a surrogate";
+    for (char b : t)
+      EXPECT_FALSE(uint8_t(b) < 0x20 || uint8_t(b) == 0x7F) << std::hex << "code " << c;
   }
 }
 
 TEST(Utf8, encodes_characters_and_refuses_controls_and_non_characters) {
   struct {
-    char32_t C;
-    const char *TEXT;
-  } TABLE[] = {
+    char32_t c;
+    const char *text;
+  } table[] = {
       {U'A', "A"},
       {U'~', "~"},
       {0xA0, "\xC2\xA0"},
@@ -134,5 +134,5 @@ TEST(Utf8, encodes_characters_and_refuses_controls_and_non_characters) {
       {0xDFFF, "?"},
       {0x110000, "?"},
   };
-  for (const auto &T : TABLE) EXPECT_EQ(utf8::encode(T.C), T.TEXT) << std::hex << uint32_t(T.C);
+  for (const auto &t : table) EXPECT_EQ(utf8::encode(t.c), t.text) << std::hex << uint32_t(t.c);
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // The King Wen names, in Pinyin without tone marks.
-const char *const NAMES[65] = {
+const char *const names[65] = {
     "",        "Qian",     "Kun",      "Zhun",   "Meng",     "Xu",      "Song",     "Shi",      "Bi",
     "Xiao Chu", "Lu",      "Tai",      "Pi",     "Tong Ren", "Da You",  "Qian",     "Yu",       "Sui",
     "Gu",      "Lin",      "Guan",     "Shi He", "Bi",       "Bo",      "Fu",       "Wu Wang",  "Da Chu",
@@ -30,124 +30,124 @@ const char *const NAMES[65] = {
 // A book and its names of the trigrams by their code as NMB numbers them (set bit = yin,
 // the highest bit the trigram's bottom line): Heaven, Lake, Fire, Thunder, Wind, Water,
 // Mountain, Earth.
-struct BOOK {
-  const char *SOURCE;
-  const char *TRIGRAMS[8];
+struct Book {
+  const char *source;
+  const char *trigrams[8];
 };
 
-const BOOK BOOKS[] = {
+const Book books[] = {
     {"hexora-en.txt", {"Qian", "Dui", "Li", "Zhen", "Xun", "Kan", "Gen", "Kun"}},
     {"hexora-ru.txt", {"Цянь", "Дуй", "Ли", "Чжэнь", "Сюнь", "Кань", "Гэнь", "Кунь"}},
 };
 
-std::string READ(const std::string &PATH) {
-  std::ifstream IN(PATH, std::ios::binary);
-  EXPECT_TRUE(IN) << PATH;
-  return std::string(std::istreambuf_iterator<char>(IN), std::istreambuf_iterator<char>());
+std::string read_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string PACK_BOOK(const BOOK &B) {
-  std::string DAT;
-  std::vector<SOURCE_ERROR> ERRORS;
-  bool OK = PACK_SOURCE(READ(std::string(BOOKS_DIR) + "/" + B.SOURCE), DAT, ERRORS);
-  for (const SOURCE_ERROR &E : ERRORS) ADD_FAILURE() << B.SOURCE << ":" << E.LINE << ": " << E.TEXT;
-  EXPECT_TRUE(OK);
-  return DAT;
+std::string pack_book(const Book &b) {
+  std::string dat;
+  std::vector<SourceError> errors;
+  bool ok = pack_source(read_text(std::string(BOOKS_DIR) + "/" + b.source), dat, errors);
+  for (const SourceError &e : errors) ADD_FAILURE() << b.source << ":" << e.line << ": " << e.text;
+  EXPECT_TRUE(ok);
+  return dat;
 }
 
 // The hexagram code of a figure: rows 4 to 9 of a record, the sixth line on top; -1 for a
 // row that is no line of a figure.
-int FIGURE_CODE(const std::vector<std::string> &ROWS) {
-  const std::string YANG = "  ▄▄▄▄▄▄▄▄", YIN = "  ▄▄▄  ▄▄▄";
-  int CODE = 0;
-  for (int R = 0; R < 6; R++) {
-    std::string ROW = cp866::to_utf8(ROWS.at(3 + R));
-    size_t LEN;
-    if (ROW.compare(0, YIN.size(), YIN) == 0)
-      CODE |= 1 << R, LEN = YIN.size();  // row 4 is the sixth line: bit 0
-    else if (ROW.compare(0, YANG.size(), YANG) == 0)
-      LEN = YANG.size();
+int figure_code(const std::vector<std::string> &rows) {
+  const std::string yang = "  ▄▄▄▄▄▄▄▄", yin = "  ▄▄▄  ▄▄▄";
+  int code = 0;
+  for (int r = 0; r < 6; r++) {
+    std::string row = cp866::to_utf8(rows.at(3 + r));
+    size_t len;
+    if (row.compare(0, yin.size(), yin) == 0)
+      code |= 1 << r, len = yin.size();  // row 4 is the sixth line: bit 0
+    else if (row.compare(0, yang.size(), yang) == 0)
+      len = yang.size();
     else
       return -1;
-    if (ROW.size() > LEN && ROW.compare(LEN, 3, "   ") != 0) return -1;  // text beside keeps apart
+    if (row.size() > len && row.compare(len, 3, "   ") != 0) return -1;  // text beside keeps apart
   }
-  return CODE;
+  return code;
 }
 
 // The names in parentheses on a line, in order.
-std::vector<std::string> IN_PARENTHESES(const std::string &LINE) {
-  std::vector<std::string> NAMES;
-  for (size_t OPEN = LINE.find('('); OPEN != std::string::npos; OPEN = LINE.find('(', OPEN + 1)) {
-    size_t CLOSE = LINE.find(')', OPEN);
-    if (CLOSE == std::string::npos) break;
-    NAMES.push_back(LINE.substr(OPEN + 1, CLOSE - OPEN - 1));
+std::vector<std::string> in_parentheses(const std::string &line) {
+  std::vector<std::string> names;
+  for (size_t open_at = line.find('('); open_at != std::string::npos; open_at = line.find('(', open_at + 1)) {
+    size_t close_at = line.find(')', open_at);
+    if (close_at == std::string::npos) break;
+    names.push_back(line.substr(open_at + 1, close_at - open_at - 1));
   }
-  return NAMES;
+  return names;
 }
 
 TEST(Books, pass_check) {
-  for (const BOOK &B : BOOKS) {
-    std::vector<DAT_PROBLEM> P = CHECK_DAT(READ_DAT(PACK_BOOK(B)));
-    for (const DAT_PROBLEM &E : P) ADD_FAILURE() << B.SOURCE << ", data file line " << E.LINE << ": " << E.TEXT;
+  for (const Book &b : books) {
+    std::vector<DatProblem> p = check_dat(read_dat(pack_book(b)));
+    for (const DatProblem &e : p) ADD_FAILURE() << b.source << ", data file line " << e.line << ": " << e.text;
   }
 }
 
 TEST(Books, every_figure_is_the_hexagram_of_its_number) {
-  for (const BOOK &B : BOOKS) {
-    DAT_FILE F = READ_DAT(PACK_BOOK(B));
-    for (int N = 1; N <= 64; N++) {
-      DAT_SHOWN S = LOOK_UP(F, N);
-      ASSERT_TRUE(S.FOUND) << B.SOURCE << ", hexagram " << N;
-      ASSERT_GE(S.ROWS.size(), 9u) << B.SOURCE << ", hexagram " << N;
-      int CODE = FIGURE_CODE(S.ROWS);
-      ASSERT_GE(CODE, 0) << B.SOURCE << ", hexagram " << N << ": rows 4 to 9 are no figure";
-      EXPECT_EQ(NMB[CODE], N) << B.SOURCE << ", hexagram " << N << ": the figure is hexagram " << NMB[CODE];
+  for (const Book &b : books) {
+    DatFile f = read_dat(pack_book(b));
+    for (int n = 1; n <= 64; n++) {
+      DatShown s = look_up(f, n);
+      ASSERT_TRUE(s.found) << b.source << ", hexagram " << n;
+      ASSERT_GE(s.rows.size(), 9u) << b.source << ", hexagram " << n;
+      int code = figure_code(s.rows);
+      ASSERT_GE(code, 0) << b.source << ", hexagram " << n << ": rows 4 to 9 are no figure";
+      EXPECT_EQ(NMB[code], n) << b.source << ", hexagram " << n << ": the figure is hexagram " << NMB[code];
     }
   }
 }
 
 TEST(Books, the_trigrams_line_names_the_figure_s_halves) {
-  for (const BOOK &B : BOOKS) {
-    DAT_FILE F = READ_DAT(PACK_BOOK(B));
-    for (int N = 1; N <= 64; N++) {
-      DAT_SHOWN S = LOOK_UP(F, N);
-      int CODE = FIGURE_CODE(S.ROWS);
-      ASSERT_GE(CODE, 0) << B.SOURCE << ", hexagram " << N;
-      std::vector<std::string> SAID = IN_PARENTHESES(cp866::to_utf8(S.ROWS[1]));
-      std::vector<std::string> DRAWN = {B.TRIGRAMS[CODE & 7], B.TRIGRAMS[CODE >> 3]};
-      EXPECT_EQ(SAID, DRAWN) << B.SOURCE << ", hexagram " << N << ": upper and lower";
+  for (const Book &b : books) {
+    DatFile f = read_dat(pack_book(b));
+    for (int n = 1; n <= 64; n++) {
+      DatShown s = look_up(f, n);
+      int code = figure_code(s.rows);
+      ASSERT_GE(code, 0) << b.source << ", hexagram " << n;
+      std::vector<std::string> said = in_parentheses(cp866::to_utf8(s.rows[1]));
+      std::vector<std::string> drawn = {b.trigrams[code & 7], b.trigrams[code >> 3]};
+      EXPECT_EQ(said, drawn) << b.source << ", hexagram " << n << ": upper and lower";
     }
   }
 }
 
 TEST(Books, labels_and_titles_follow_the_King_Wen_names) {
-  for (const BOOK &B : BOOKS) {
-    DAT_FILE F = READ_DAT(PACK_BOOK(B));
-    std::map<int, const DAT_RECORD *> BY_NUMBER;
-    for (const DAT_RECORD &R : F.RECORDS) BY_NUMBER[R.NUMBER] = &R;
-    ASSERT_EQ(BY_NUMBER.size(), 64u) << B.SOURCE;
-    for (int N = 1; N <= 64; N++) {
-      const DAT_RECORD &R = *BY_NUMBER.at(N);
-      EXPECT_EQ(R.TAIL, std::string(" ") + NAMES[N]) << B.SOURCE << ", hexagram " << N;
-      std::string TITLE = cp866::to_utf8(R.LINES.at(0));
-      EXPECT_EQ(TITLE.compare(0, std::to_string(N).size() + 2, std::to_string(N) + ". "), 0)
-          << B.SOURCE << ": " << TITLE;
+  for (const Book &b : books) {
+    DatFile f = read_dat(pack_book(b));
+    std::map<int, const DatRecord *> by_number;
+    for (const DatRecord &r : f.records) by_number[r.number] = &r;
+    ASSERT_EQ(by_number.size(), 64u) << b.source;
+    for (int n = 1; n <= 64; n++) {
+      const DatRecord &r = *by_number.at(n);
+      EXPECT_EQ(r.tail, std::string(" ") + names[n]) << b.source << ", hexagram " << n;
+      std::string title = cp866::to_utf8(r.lines.at(0));
+      EXPECT_EQ(title.compare(0, std::to_string(n).size() + 2, std::to_string(n) + ". "), 0)
+          << b.source << ": " << title;
     }
   }
-  DAT_FILE EN = READ_DAT(PACK_BOOK(BOOKS[0]));
-  for (int N = 1; N <= 64; N++) {
-    std::string TITLE = cp866::to_utf8(LOOK_UP(EN, N).ROWS.at(0));
-    EXPECT_EQ(TITLE.rfind(std::to_string(N) + ". " + NAMES[N] + " - ", 0), 0u) << TITLE;
+  DatFile en = read_dat(pack_book(books[0]));
+  for (int n = 1; n <= 64; n++) {
+    std::string title = cp866::to_utf8(look_up(en, n).rows.at(0));
+    EXPECT_EQ(title.rfind(std::to_string(n) + ". " + names[n] + " - ", 0), 0u) << title;
   }
 }
 
 TEST(Books, unpack_gives_back_the_source_but_its_comments) {
-  for (const BOOK &B : BOOKS) {
-    std::string SOURCE = READ(std::string(BOOKS_DIR) + "/" + B.SOURCE);
-    while (SOURCE.compare(0, 1, "#") == 0) SOURCE.erase(0, SOURCE.find('\n') + 1);
-    std::vector<DAT_PROBLEM> NOTES;
-    EXPECT_EQ(UNPACK_DAT(PACK_BOOK(B), NOTES), SOURCE) << B.SOURCE;
-    EXPECT_TRUE(NOTES.empty()) << B.SOURCE;
+  for (const Book &b : books) {
+    std::string source = read_text(std::string(BOOKS_DIR) + "/" + b.source);
+    while (source.compare(0, 1, "#") == 0) source.erase(0, source.find('\n') + 1);
+    std::vector<DatProblem> notes;
+    EXPECT_EQ(unpack_dat(pack_book(b), notes), source) << b.source;
+    EXPECT_TRUE(notes.empty()) << b.source;
   }
 }
 

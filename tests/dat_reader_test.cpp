@@ -1,5 +1,5 @@
 // The data file reader against the program's own look-up: for every hexagram number, the
-// rows that SFILE leaves in TEXT are the rows LOOK_UP gives, on a table of tricky files and on
+// rows that SFILE leaves in TEXT are the rows look_up gives, on a table of tricky files and on
 // the fuzz seed corpora.
 #include "HEXORA.h"
 #include "datafile.h"
@@ -15,33 +15,33 @@ using namespace std::string_literals;
 
 namespace {
 
-int16_t ASKED;
+int16_t asked;
 
 // SFILE may leave bytes of an earlier record after a row's NUL, so each row is compared
 // up to and with the NUL that must end it.
-void EXPECT_AGREES(const std::string &NAME, const std::string &FILE) {
-  TEMPDIR D;
-  D.WRITE("hexora.dat", FILE);
-  DAT_FILE F = READ_DAT(FILE);
-  for (int NUM = 1; NUM <= 64; NUM++) {
-    DAT_SHOWN S = LOOK_UP(F, NUM);
-    ASKED = int16_t(NUM);
-    RUN R = RUN_SCRIPT(SCRIPT{}, [] { SFILE(ASKED); });
-    ASSERT_EQ(R.STATUS, 0) << NAME;
-    ASSERT_EQ(SN, int(S.ROWS.size())) << NAME << ", hexagram " << NUM;
-    for (int K = 0; K < SN; K++)
-      ASSERT_EQ(std::string(reinterpret_cast<const char *>(TEXT[K]), S.ROWS[K].size() + 1), S.ROWS[K] + '\0')
-          << NAME << ", hexagram " << NUM << ", row " << K;
+void EXPECT_AGREES(const std::string &name, const std::string &FILE) {
+  TempDir d;
+  d.write("hexora.dat", FILE);
+  DatFile f = read_dat(FILE);
+  for (int num = 1; num <= 64; num++) {
+    DatShown s = look_up(f, num);
+    asked = int16_t(num);
+    Outcome r = run_script(Script{}, [] { SFILE(asked); });
+    ASSERT_EQ(r.status, 0) << name;
+    ASSERT_EQ(SN, int(s.rows.size())) << name << ", hexagram " << num;
+    for (int k = 0; k < SN; k++)
+      ASSERT_EQ(std::string(reinterpret_cast<const char *>(TEXT[k]), s.rows[k].size() + 1), s.rows[k] + '\0')
+          << name << ", hexagram " << num << ", row " << k;
   }
 }
 
-std::string READ(const std::filesystem::path &P) {
-  std::ifstream IN(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(IN), std::istreambuf_iterator<char>());
+std::string read_text(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(Reader, agrees_with_the_look_up_on_a_table_of_files) {
-  const std::pair<const char *, std::string> FILES[] = {
+  const std::pair<const char *, std::string> files[] = {
       {"CR LF and LF mixed", "AA\r\none\nBB\ntwo\r\n2b\n"},
       {"a CR inside the header bytes", "A\rB\r\nx\ny\n"},
       {"a lone CR", "\r"},
@@ -68,70 +68,70 @@ TEST(Reader, agrees_with_the_look_up_on_a_table_of_files) {
       {"count byte 52h: eighteen lines, cut short", "AR\n1\n2\n"},
       {"the same number three times", "CA\nx\nCA\ny\nCA\nz\n"},
   };
-  for (const auto &[NAME, FILE] : FILES) EXPECT_AGREES(NAME, FILE);
+  for (const auto &[name, FILE] : files) EXPECT_AGREES(name, FILE);
 }
 
 // Each seed is a number byte (hexagram = byte % 64 + 1) and a data file.
 TEST(Reader, agrees_with_the_look_up_on_the_fuzz_seeds) {
-  int N = 0;
-  for (const char *CORPUS : {"lookup", "datafile"}) {
-    for (const auto &E : std::filesystem::directory_iterator(std::filesystem::path(CORPUS_DIR) / CORPUS)) {
-      std::string SEED = READ(E.path());
-      if (SEED.empty()) continue;
-      EXPECT_AGREES(E.path().filename().string(), SEED.substr(1));
-      N++;
+  int n = 0;
+  for (const char *corpus : {"lookup", "datafile"}) {
+    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(CORPUS_DIR) / corpus)) {
+      std::string seed = read_text(e.path());
+      if (seed.empty()) continue;
+      EXPECT_AGREES(e.path().filename().string(), seed.substr(1));
+      n++;
     }
   }
-  EXPECT_GE(N, 20) << "the seed corpora are missing";
+  EXPECT_GE(n, 20) << "the seed corpora are missing";
 }
 
 TEST(Reader, records_carry_their_line_numbers) {
-  DAT_FILE F = READ_DAT("AB\r\none\r\ntwo\r\nB@ label\r\nC\x41\nthree\n");
-  ASSERT_EQ(F.RECORDS.size(), 3u);
-  EXPECT_EQ(F.RECORDS[0].LINE, 1);
-  EXPECT_EQ(F.RECORDS[1].LINE, 4);
-  EXPECT_EQ(F.RECORDS[1].TAIL, " label");
-  EXPECT_EQ(F.RECORDS[2].LINE, 5);
-  EXPECT_EQ(F.STOP, DAT_FILE::END);
-  EXPECT_EQ(F.STOP_LINE, 6);
+  DatFile f = read_dat("AB\r\none\r\ntwo\r\nB@ label\r\nC\x41\nthree\n");
+  ASSERT_EQ(f.records.size(), 3u);
+  EXPECT_EQ(f.records[0].line, 1);
+  EXPECT_EQ(f.records[1].line, 4);
+  EXPECT_EQ(f.records[1].tail, " label");
+  EXPECT_EQ(f.records[2].line, 5);
+  EXPECT_EQ(f.stop, DatFile::end);
+  EXPECT_EQ(f.stop_line, 6);
 }
 
 TEST(Reader, where_the_look_up_stops) {
-  struct CASE {
-    const char *NAME;
+  struct Case {
+    const char *name;
     std::string FILE;
-    int STOP;
-    int LINE;
+    int stop;
+    int line;
   };
-  const CASE CASES[] = {
-      {"the end after a last LF", "AA\na\n", DAT_FILE::END, 2},
-      {"the end without a last LF", "AA\na", DAT_FILE::END, 2},
-      {"an empty file", "", DAT_FILE::END, 1},
-      {"a header out of range", "AA\na\nBS\nb\n", DAT_FILE::BAD_HEADER, 3},
-      {"a header cut by the end", "AA\na\nB", DAT_FILE::CUT_HEADER, 3},
-      {"a header cut by 1Ah", "AA\na\nBA\x1A\nb\n", DAT_FILE::CUT_HEADER, 3},
+  const Case cases[] = {
+      {"the end after a last LF", "AA\na\n", DatFile::end, 2},
+      {"the end without a last LF", "AA\na", DatFile::end, 2},
+      {"an empty file", "", DatFile::end, 1},
+      {"a header out of range", "AA\na\nBS\nb\n", DatFile::bad_header, 3},
+      {"a header cut by the end", "AA\na\nB", DatFile::cut_header, 3},
+      {"a header cut by 1Ah", "AA\na\nBA\x1A\nb\n", DatFile::cut_header, 3},
   };
-  for (const CASE &C : CASES) {
-    DAT_FILE F = READ_DAT(C.FILE);
-    EXPECT_EQ(F.STOP, C.STOP) << C.NAME;
-    EXPECT_EQ(F.STOP_LINE, C.LINE) << C.NAME;
+  for (const Case &c : cases) {
+    DatFile f = read_dat(c.FILE);
+    EXPECT_EQ(f.stop, c.stop) << c.name;
+    EXPECT_EQ(f.stop_line, c.line) << c.name;
   }
 }
 
 TEST(Reader, a_1Ah_byte_is_where_the_file_ends) {
-  DAT_FILE F = READ_DAT("AA\r\nab\x1A" "cd\r\nBA\r\nx\r\n");
-  EXPECT_EQ(F.MARK_LINE, 2);
-  EXPECT_EQ(F.MARK_COLUMN, 3);
-  EXPECT_EQ(F.AFTER_MARK, "cd\r\nBA\r\nx\r\n");
-  ASSERT_EQ(F.RECORDS.size(), 1u);
-  EXPECT_EQ(F.RECORDS[0].LINES, std::vector<std::string>{"ab"});
+  DatFile f = read_dat("AA\r\nab\x1A" "cd\r\nBA\r\nx\r\n");
+  EXPECT_EQ(f.mark_line, 2);
+  EXPECT_EQ(f.mark_column, 3);
+  EXPECT_EQ(f.after_mark, "cd\r\nBA\r\nx\r\n");
+  ASSERT_EQ(f.records.size(), 1u);
+  EXPECT_EQ(f.records[0].lines, std::vector<std::string>{"ab"});
 }
 
 TEST(Reader, number_lists_are_compact) {
-  EXPECT_EQ(NUMBER_LIST({}), "");
-  EXPECT_EQ(NUMBER_LIST({5}), "5");
-  EXPECT_EQ(NUMBER_LIST({1, 2}), "1, 2");
-  EXPECT_EQ(NUMBER_LIST({1, 2, 3, 7, 9, 10, 11, 12, 64}), "1-3, 7, 9-12, 64");
+  EXPECT_EQ(number_list({}), "");
+  EXPECT_EQ(number_list({5}), "5");
+  EXPECT_EQ(number_list({1, 2}), "1, 2");
+  EXPECT_EQ(number_list({1, 2, 3, 7, 9, 10, 11, 12, 64}), "1-3, 7, 9-12, 64");
 }
 
 }  // namespace

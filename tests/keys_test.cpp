@@ -10,16 +10,16 @@
 #include <thread>
 #include <unistd.h>
 
-using STROKES = std::vector<std::string>;
+using Strokes = std::vector<std::string>;
 
-struct DECODING {
-  const char *NAME;
-  STROKES READS;      // what each read returns, in order
-  STROKES KEYS;       // the keystrokes complete as the reads arrive
-  STROKES LATE = {};  // the keystrokes that a quiet completes afterwards
+struct Decoding {
+  const char *name;
+  Strokes reads;      // what each read returns, in order
+  Strokes keys;       // the keystrokes complete as the reads arrive
+  Strokes late = {};  // the keystrokes that a quiet completes afterwards
 };
 
-static const DECODING DECODINGS[] = {
+static const Decoding decodings[] = {
     {"three_letters_in_one_read", {"abc"}, {"a", "b", "c"}},
     {"control_bytes_are_one_each",
      {std::string("\r\t\x7F\x01\0", 5)},
@@ -55,118 +55,118 @@ static const DECODING DECODINGS[] = {
     {"unfinished_utf8_at_quiet", {"\xE2\x82"}, {}, {"\xE2\x82"}},
 };
 
-static void PrintTo(const DECODING &D, std::ostream *OS) { *OS << D.NAME; }
+static void PrintTo(const Decoding &d, std::ostream *os) { *os << d.name; }
 
-class Key_decoder : public testing::TestWithParam<DECODING> {};
+class Key_decoder : public testing::TestWithParam<Decoding> {};
 
 TEST_P(Key_decoder, cuts_keystrokes) {
-  const DECODING &C = GetParam();
-  KEYDECODER D;
-  STROKES GOT;
-  std::string IN, OUT;
-  for (const std::string &R : C.READS) {
-    for (std::string &K : D.FEED(R)) GOT.push_back(std::move(K));
-    IN += R;
+  const Decoding &c = GetParam();
+  KeyDecoder d;
+  Strokes got;
+  std::string in, out;
+  for (const std::string &r : c.reads) {
+    for (std::string &k : d.feed(r)) got.push_back(std::move(k));
+    in += r;
   }
-  EXPECT_EQ(GOT, C.KEYS);
-  EXPECT_EQ(D.PENDING(), !C.LATE.empty());
-  EXPECT_EQ(D.QUIET(), C.LATE);
-  EXPECT_FALSE(D.PENDING());
-  for (const std::string &K : C.KEYS) OUT += K;
-  for (const std::string &K : C.LATE) OUT += K;
-  EXPECT_EQ(OUT, IN) << "no byte is lost or made up";
+  EXPECT_EQ(got, c.keys);
+  EXPECT_EQ(d.pending(), !c.late.empty());
+  EXPECT_EQ(d.quiet(), c.late);
+  EXPECT_FALSE(d.pending());
+  for (const std::string &k : c.keys) out += k;
+  for (const std::string &k : c.late) out += k;
+  EXPECT_EQ(out, in) << "no byte is lost or made up";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Key_decoder, testing::ValuesIn(DECODINGS),
-                         [](const auto &I) { return std::string(I.param.NAME); });
+INSTANTIATE_TEST_SUITE_P(Table, Key_decoder, testing::ValuesIn(decodings),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST(Key_decoder_bytes, every_byte_but_escape_below_80h_is_a_keystroke_at_once) {
-  for (int B = 0; B < 0x80; B++) {
-    if (B == 0x1B) continue;
-    KEYDECODER D;
-    EXPECT_EQ(D.FEED(std::string(1, char(B))), STROKES{std::string(1, char(B))}) << B;
+  for (int b = 0; b < 0x80; b++) {
+    if (b == 0x1B) continue;
+    KeyDecoder d;
+    EXPECT_EQ(d.feed(std::string(1, char(b))), Strokes{std::string(1, char(b))}) << b;
   }
 }
 
 TEST(Key_decoder_bytes, every_byte_from_80h_before_a_letter_is_a_keystroke_of_its_own) {
-  for (int B = 0x80; B < 0x100; B++) {
-    KEYDECODER D;
-    STROKES GOT = D.FEED(std::string{char(B), 'x'});
-    for (std::string &K : D.QUIET()) GOT.push_back(K);
-    EXPECT_EQ(GOT, (STROKES{std::string(1, char(B)), "x"})) << std::hex << B;
+  for (int b = 0x80; b < 0x100; b++) {
+    KeyDecoder d;
+    Strokes got = d.feed(std::string{char(b), 'x'});
+    for (std::string &k : d.quiet()) got.push_back(k);
+    EXPECT_EQ(got, (Strokes{std::string(1, char(b)), "x"})) << std::hex << b;
   }
 }
 
 TEST(Key_decoder_bytes, an_endless_csi_still_ends) {
-  KEYDECODER D;
-  STROKES GOT = D.FEED("\x1B[" + std::string(100, '1'));
-  EXPECT_GE(GOT.size(), 3u);
-  for (const std::string &K : GOT) EXPECT_LE(K.size(), 32u);
+  KeyDecoder d;
+  Strokes got = d.feed("\x1B[" + std::string(100, '1'));
+  EXPECT_GE(got.size(), 3u);
+  for (const std::string &k : got) EXPECT_LE(k.size(), 32u);
 }
 
 TEST(Key_code, is_the_byte_of_a_one_byte_keystroke_else_0) {
-  struct CODE {
-    const char *KEY;
-    uint16_t CODE;
-  } TABLE[] = {{"a", 0x61},   {"\r", 0x0D}, {"\x1B", 0x1B}, {"\xE9", 0xE9},
+  struct Code {
+    const char *Key;
+    uint16_t Code;
+  } table[] = {{"a", 0x61},   {"\r", 0x0D}, {"\x1B", 0x1B}, {"\xE9", 0xE9},
                {"\x1B[A", 0}, {"Ж", 0},     {"\033a", 0}};
-  for (const CODE &C : TABLE) EXPECT_EQ(KEYCODE(C.KEY), C.CODE) << C.KEY;
+  for (const Code &c : table) EXPECT_EQ(keycode(c.Key), c.Code) << c.Key;
 }
 
 // The reader on a pipe, with the machine of the null PC.
 
-static std::atomic<int> ENTERED_CALLS;
-static void COUNT() { ENTERED_CALLS++; }
+static std::atomic<int> entered_calls;
+static void count() { entered_calls++; }
 
-struct PIPE {
-  int FD[2];
-  PIPE() {
-    if (pipe(FD) != 0) abort();
+struct Pipe {
+  int fd[2];
+  Pipe() {
+    if (pipe(fd) != 0) abort();
   }
-  ~PIPE() {
-    close(FD[0]);
-    if (FD[1] >= 0) close(FD[1]);
+  ~Pipe() {
+    close(fd[0]);
+    if (fd[1] >= 0) close(fd[1]);
   }
-  void SEND(const std::string &S) const {
-    ASSERT_EQ(write(FD[1], S.data(), S.size()), ssize_t(S.size()));
+  void send(const std::string &s) const {
+    ASSERT_EQ(write(fd[1], s.data(), s.size()), ssize_t(s.size()));
   }
-  void END() {
-    close(FD[1]);
-    FD[1] = -1;
+  void end() {
+    close(fd[1]);
+    fd[1] = -1;
   }
 };
 
-static std::vector<uint16_t> WAITING() {
-  std::vector<uint16_t> CODES;
-  while (PC_KBHIT()) CODES.push_back(PC_GETKEY());
-  return CODES;
+static std::vector<uint16_t> waiting() {
+  std::vector<uint16_t> codes;
+  while (PC_KBHIT()) codes.push_back(PC_GETKEY());
+  return codes;
 }
 
 TEST(Key_reader, enters_each_keystroke_and_then_the_end) {
   PC_RESET(3);
-  ENTERED_CALLS = 0;
-  PIPE P;
-  P.SEND("ab\x1B[Ac\xD0");
-  P.END();
-  KEYBOARD_READ(P.FD[0], COUNT);
-  EXPECT_EQ(WAITING(), (std::vector<uint16_t>{'a', 'b', 0, 'c', 0xD0}))
+  entered_calls = 0;
+  Pipe p;
+  p.send("ab\x1B[Ac\xD0");
+  p.end();
+  keyboard_read(p.fd[0], count);
+  EXPECT_EQ(waiting(), (std::vector<uint16_t>{'a', 'b', 0, 'c', 0xD0}))
       << "an unfinished keystroke at the end of input is entered as it is";
   EXPECT_TRUE(PC_KEYENDED());
-  EXPECT_EQ(ENTERED_CALLS, 6) << "once for each keystroke and once for the end";
+  EXPECT_EQ(entered_calls, 6) << "once for each keystroke and once for the end";
 }
 
 TEST(Key_reader, a_lone_escape_is_entered_after_a_quiet_while_input_stays_open) {
   PC_RESET(3);
-  PIPE P;
-  std::thread READER(KEYBOARD_READ, P.FD[0], nullptr);
-  P.SEND("\x1B");
+  Pipe p;
+  std::thread reader(keyboard_read, p.fd[0], nullptr);
+  p.send("\x1B");
   // No deadline to meet: the escape is entered once the reader has heard nothing for a while.
   while (!PC_KBHIT()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(PC_KEYENDED());
   EXPECT_EQ(PC_GETKEY(), 0x1B);
-  P.SEND("x");
-  P.END();
-  READER.join();
-  EXPECT_EQ(WAITING(), std::vector<uint16_t>{'x'});
+  p.send("x");
+  p.end();
+  reader.join();
+  EXPECT_EQ(waiting(), std::vector<uint16_t>{'x'});
   EXPECT_TRUE(PC_KEYENDED());
 }

@@ -19,57 +19,57 @@
 
 namespace {
 
-int ON_ERROR(Display *, XErrorEvent *E) {
-  fprintf(stderr, "screen_probe: X error %d\n", E->error_code);
+int on_error(Display *, XErrorEvent *e) {
+  fprintf(stderr, "screen_probe: X error %d\n", e->error_code);
   exit(1);
 }
 
 // The code whose glyph matches the cell exactly, or -1; a blank cell is 20h.
-int MATCH(const uint8_t CELL[8]) {
-  if (memcmp(CELL, GLYPHS + 8 * 0x20, 8) == 0) return 0x20;
-  for (int C = 0; C < 256; C++)
-    if (memcmp(CELL, GLYPHS + 8 * C, 8) == 0) return C;
+int match(const uint8_t cell[8]) {
+  if (memcmp(cell, GLYPHS + 8 * 0x20, 8) == 0) return 0x20;
+  for (int c = 0; c < 256; c++)
+    if (memcmp(cell, GLYPHS + 8 * c, 8) == 0) return c;
   return -1;
 }
 
 // Each pixel of the 640x200 screen is read at the middle of where the window's frame shows it.
-void PRINT_TEXT(Display *D, Window W) {
-  XWindowAttributes A;
-  XGetWindowAttributes(D, W, &A);
-  XImage *I = XGetImage(D, W, 0, 0, unsigned(A.width), unsigned(A.height), AllPlanes, ZPixmap);
-  if (!I) exit(1);
-  RECT F = FRAME_IN(A.width, A.height);
-  auto LIT_AT = [&](int X, int Y) {
-    int WX = F.X + int((2 * X + 1) * int64_t(F.W) / (2 * SCREEN_W));
-    int WY = F.Y + int((2 * Y + 1) * int64_t(F.H) / (2 * SCREEN_H));
-    unsigned long P = XGetPixel(I, WX, WY);
-    return 2 * (P & I->green_mask) > I->green_mask;
+void print_text(Display *d, Window w) {
+  XWindowAttributes a;
+  XGetWindowAttributes(d, w, &a);
+  XImage *i = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!i) exit(1);
+  Rect f = frame_in(a.width, a.height);
+  auto lit_at = [&](int x, int y) {
+    int wx = f.x + int((2 * x + 1) * int64_t(f.w) / (2 * screen_w));
+    int wy = f.y + int((2 * y + 1) * int64_t(f.h) / (2 * screen_h));
+    unsigned long p = XGetPixel(i, wx, wy);
+    return 2 * (p & i->green_mask) > i->green_mask;
   };
-  for (int ROW = 0; ROW < 25; ROW++) {
-    std::string LINE;
-    for (int COL = 0; COL < 80; COL++) {
-      uint8_t CELL[8] = {};
-      for (int R = 0; R < 8; R++)
-        for (int B = 0; B < 8; B++)
-          if (LIT_AT(8 * COL + B, 8 * ROW + R)) CELL[R] |= uint8_t(0x80 >> B);
-      int CODE = MATCH(CELL);
-      LINE += CODE < 0 ? utf8::encode(0xFFFD) : utf8::encode(cp866::chars[CODE]);
+  for (int row = 0; row < 25; row++) {
+    std::string line;
+    for (int col = 0; col < 80; col++) {
+      uint8_t cell[8] = {};
+      for (int r = 0; r < 8; r++)
+        for (int b = 0; b < 8; b++)
+          if (lit_at(8 * col + b, 8 * row + r)) cell[r] |= uint8_t(0x80 >> b);
+      int code = match(cell);
+      line += code < 0 ? utf8::encode(0xFFFD) : utf8::encode(cp866::chars[code]);
     }
-    printf("%s\n", LINE.c_str());
+    printf("%s\n", line.c_str());
   }
-  XDestroyImage(I);
+  XDestroyImage(i);
 }
 
-void ASK_CLOSE(Display *D, Window W) {
-  XEvent E{};
-  E.xclient.type = ClientMessage;
-  E.xclient.window = W;
-  E.xclient.message_type = XInternAtom(D, "WM_PROTOCOLS", False);
-  E.xclient.format = 32;
-  E.xclient.data.l[0] = long(XInternAtom(D, "WM_DELETE_WINDOW", False));
-  E.xclient.data.l[1] = CurrentTime;
-  XSendEvent(D, W, False, NoEventMask, &E);
-  XSync(D, False);
+void ask_close(Display *d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XSync(d, False);
 }
 
 }  // namespace
@@ -79,17 +79,17 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: screen_probe text|close WINDOW\n");
     return 2;
   }
-  Display *D = XOpenDisplay(nullptr);
-  if (!D) {
+  Display *d = XOpenDisplay(nullptr);
+  if (!d) {
     fprintf(stderr, "screen_probe: no display\n");
     return 1;
   }
-  XSetErrorHandler(ON_ERROR);
-  Window W = Window(strtoul(argv[2], nullptr, 0));
+  XSetErrorHandler(on_error);
+  Window w = Window(strtoul(argv[2], nullptr, 0));
   if (strcmp(argv[1], "text") == 0)
-    PRINT_TEXT(D, W);
+    print_text(d, w);
   else
-    ASK_CLOSE(D, W);
-  XCloseDisplay(D);
+    ask_close(d, w);
+  XCloseDisplay(d);
   return 0;
 }

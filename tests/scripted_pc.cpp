@@ -7,243 +7,243 @@
 #include "machine.h"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <strings.h>
 #include <filesystem>
+#include <strings.h>
 #include <unistd.h>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-struct SCRIPT_EXIT {
-  int STATUS;
+struct ScriptExit {
+  int status;
 };
 
-std::mutex M;
-std::condition_variable CV;
-std::vector<KEY> KEYS;
-size_t NEXT;                // the next key of the script to enter
-uint32_t CLOCK;
-bool GRAPHICS;
-uint32_t KEYWAITS, KEYREADS;
-bool STOP;
-bool MONOCHROME;
-RUN *NOW;
+std::mutex m;
+std::condition_variable cv;
+std::vector<Key> keys;
+size_t next;                // the next key of the script to enter
+uint32_t clock_ms;
+bool graphics;
+uint32_t keywaits, keyreads;
+bool stop;
+bool monochrome;
+Outcome *now;
 
 // The program's initialised data as it is at load time, for a fresh start of each run.
-const std::array<uint8_t, sizeof GOMSG> GOMSG_AT_LOAD = [] {
-  std::array<uint8_t, sizeof GOMSG> A;
-  memcpy(A.data(), GOMSG, sizeof GOMSG);
-  return A;
+const std::array<uint8_t, sizeof GOMSG> gomsg_at_load = [] {
+  std::array<uint8_t, sizeof GOMSG> a;
+  memcpy(a.data(), GOMSG, sizeof GOMSG);
+  return a;
 }();
 
-bool DUE(const KEY &K) {
-  switch (K.WHEN) {
-  case KEY::AT_CLOCK: return CLOCK >= K.T;
-  case KEY::ON_GRAPHICS: return GRAPHICS;
-  case KEY::ON_KEYREAD: return KEYWAITS > KEYREADS;
-  case KEY::AFTER_MS:
-  case KEY::UNTIL_GRAPHICS: break;
+bool due(const Key &k) {
+  switch (k.when) {
+  case Key::at_clock: return clock_ms >= k.t;
+  case Key::on_graphics: return graphics;
+  case Key::on_keyread: return keywaits > keyreads;
+  case Key::after_ms:
+  case Key::until_graphics: break;
   }
   return false;
 }
 
 // The keyboard interrupt: enters the script's keys, each when its moment comes.
-void INTERRUPT() {
-  std::unique_lock L(M);
-  while (!STOP && NEXT < KEYS.size()) {
-    const KEY K = KEYS[NEXT];
-    if (K.WHEN == KEY::UNTIL_GRAPHICS) {
-      while (!CV.wait_for(L, std::chrono::milliseconds(K.T), [] { return STOP || GRAPHICS; }))
-        PC_KEYIN(K.CODE);
-      NEXT++;
-      CV.notify_all();
+void interrupt() {
+  std::unique_lock l(m);
+  while (!stop && next < keys.size()) {
+    const Key k = keys[next];
+    if (k.when == Key::until_graphics) {
+      while (!cv.wait_for(l, std::chrono::milliseconds(k.t), [] { return stop || graphics; }))
+        PC_KEYIN(k.code);
+      next++;
+      cv.notify_all();
       continue;
     }
-    if (K.WHEN == KEY::AFTER_MS) {
-      if (CV.wait_for(L, std::chrono::milliseconds(K.T), [] { return STOP; })) break;
+    if (k.when == Key::after_ms) {
+      if (cv.wait_for(l, std::chrono::milliseconds(k.t), [] { return stop; })) break;
     } else {
-      CV.wait(L, [&] { return STOP || DUE(K); });
-      if (STOP) break;
-      if (K.WHEN == KEY::ON_KEYREAD) KEYREADS++;
+      cv.wait(l, [&] { return stop || due(k); });
+      if (stop) break;
+      if (k.when == Key::on_keyread) keyreads++;
     }
-    PC_KEYIN(K.CODE);
-    NEXT++;
-    CV.notify_all();
+    PC_KEYIN(k.code);
+    next++;
+    cv.notify_all();
   }
 }
 
 // After the program moved the clock or the mode, waits until every key due by now is in.
-void SETTLE(std::unique_lock<std::mutex> &L) {
-  CV.notify_all();
-  CV.wait(L, [] { return NEXT >= KEYS.size() || !DUE(KEYS[NEXT]); });
+void settle(std::unique_lock<std::mutex> &l) {
+  cv.notify_all();
+  cv.wait(l, [] { return next >= keys.size() || !due(keys[next]); });
 }
 
-SCREEN SHOWN() {
-  SCREEN V(cga::page_size);
-  for (size_t I = 0; I < V.size(); I++) V[I] = PC_VIDEO[I].load(std::memory_order_relaxed);
-  return V;
+Screen video_page() {
+  Screen v(cga::page_size);
+  for (size_t i = 0; i < v.size(); i++) v[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
+  return v;
 }
 
 }  // namespace
 
 void BE_START(int, char **) {}
 
-bool BE_HASMODE(uint8_t MODE) { return !MONOCHROME || MODE == 7; }
+bool BE_HASMODE(uint8_t mode) { return !monochrome || mode == 7; }
 
-void BE_SETMODE(uint8_t MODE) {
-  std::unique_lock L(M);
-  NOW->MODESETS.push_back(MODE);
-  if (MODE == 6) {
-    GRAPHICS = true;
-    SETTLE(L);
+void BE_SETMODE(uint8_t mode) {
+  std::unique_lock l(m);
+  now->modesets.push_back(mode);
+  if (mode == 6) {
+    graphics = true;
+    settle(l);
   }
 }
 
-void BE_DELAY(uint16_t MS) {
-  std::unique_lock L(M);
-  NOW->PAUSES.push_back({CLOCK, MS, SHOWN()});
-  CLOCK += MS;
-  SETTLE(L);
+void BE_DELAY(uint16_t ms) {
+  std::unique_lock l(m);
+  now->pauses.push_back({clock_ms, ms, video_page()});
+  clock_ms += ms;
+  settle(l);
 }
 
 void BE_KEYWAIT() {
-  std::unique_lock L(M);
-  KEYWAITS++;
-  SETTLE(L);
+  std::unique_lock l(m);
+  keywaits++;
+  settle(l);
   // No key will ever come: the key read ends the run as at the end of real input.
-  if (NEXT >= KEYS.size()) PC_KEYEND();
+  if (next >= keys.size()) PC_KEYEND();
 }
 
-void BE_CONSOLE(const char *TEXT, size_t LEN) { NOW->OUT.append(TEXT, LEN); }
+void BE_CONSOLE(const char *text, size_t len) { now->out.append(text, len); }
 
 void BE_RESTORE() {}
 
-void BE_QUIT(int STATUS) { throw SCRIPT_EXIT{STATUS}; }
+void BE_QUIT(int status) { throw ScriptExit{status}; }
 
-RUN RUN_SCRIPT(const SCRIPT &S, void (*BODY)()) {
-  RUN R;
-  PC_RESET(S.START_MODE);
+Outcome run_script(const Script &s, void (*body)()) {
+  Outcome r;
+  PC_RESET(s.start_mode);
   memset(TEXT, 0, sizeof TEXT);
   SN = ECODE = OMODE = 0;
-  memcpy(GOMSG, GOMSG_AT_LOAD.data(), sizeof GOMSG);
-  for (uint16_t CODE : S.KEYS_WAITING) PC_KEYIN(CODE);
+  memcpy(GOMSG, gomsg_at_load.data(), sizeof GOMSG);
+  for (uint16_t code : s.keys_waiting) PC_KEYIN(code);
   {
-    std::lock_guard L(M);
-    KEYS = S.KEYS;
-    NEXT = 0;
-    CLOCK = 0;
-    GRAPHICS = false;
-    KEYWAITS = KEYREADS = 0;
-    STOP = false;
-    MONOCHROME = S.MONOCHROME;
-    NOW = &R;
+    std::lock_guard l(m);
+    keys = s.keys;
+    next = 0;
+    clock_ms = 0;
+    graphics = false;
+    keywaits = keyreads = 0;
+    stop = false;
+    monochrome = s.monochrome;
+    now = &r;
   }
-  std::thread KEYBOARD(INTERRUPT);
+  std::thread keyboard(interrupt);
   try {
-    if (BODY) {
-      BODY();
+    if (body) {
+      body();
       PC_EXIT(0);
     }
-    char *NOARGS[] = {nullptr};
-    PC_EXIT(MAIN(0, NOARGS, NOARGS));
-  } catch (const SCRIPT_EXIT &E) {
-    R.STATUS = E.STATUS;
+    char *noargs[] = {nullptr};
+    PC_EXIT(MAIN(0, noargs, noargs));
+  } catch (const ScriptExit &e) {
+    r.status = e.status;
   }
   {
-    std::lock_guard L(M);
-    STOP = true;
-    R.CLOCK = CLOCK;
-    NOW = nullptr;
+    std::lock_guard l(m);
+    stop = true;
+    r.clock_ms = clock_ms;
+    now = nullptr;
   }
-  CV.notify_all();
-  KEYBOARD.join();
-  R.MODE = PC_MODE;
-  R.LAST = SHOWN();
-  R.KEYS_LEFT = ((PC_KBTAIL - PC_KBHEAD + (KB_END - KB_START)) % (KB_END - KB_START)) / 2;
-  return R;
+  cv.notify_all();
+  keyboard.join();
+  r.mode = PC_MODE;
+  r.last = video_page();
+  r.keys_left = ((PC_KBTAIL - PC_KBHEAD + (KB_END - KB_START)) % (KB_END - KB_START)) / 2;
+  return r;
 }
 
-int CELL(const SCREEN &V, int ROW, int COL) {
-  uint8_t G[8];
-  cga::read_cell([&](size_t AT) { return V[AT]; }, ROW - 1, COL - 1, G);
-  if (memcmp(G, GLYPHS + 8 * 0x20, 8) == 0) return 0x20;
-  for (int C = 0; C < 256; C++)
-    if (memcmp(G, GLYPHS + 8 * C, 8) == 0) return C;
+int cell(const Screen &v, int row, int col) {
+  uint8_t g[8];
+  cga::read_cell([&](size_t at) { return v[at]; }, row - 1, col - 1, g);
+  if (memcmp(g, GLYPHS + 8 * 0x20, 8) == 0) return 0x20;
+  for (int c = 0; c < 256; c++)
+    if (memcmp(g, GLYPHS + 8 * c, 8) == 0) return c;
   return -1;
 }
 
-std::string ROWTEXT(const SCREEN &V, int ROW, int COL, int LEN) {
-  std::string S;
-  for (int C = COL; C < COL + LEN; C++) {
-    int CODE = CELL(V, ROW, C);
-    S += CODE < 0 ? '?' : char(CODE);
+std::string rowtext(const Screen &v, int row, int col, int len) {
+  std::string s;
+  for (int c = col; c < col + len; c++) {
+    int code = cell(v, row, c);
+    s += code < 0 ? '?' : char(code);
   }
-  return S;
+  return s;
 }
 
-std::vector<KEY> CASTING_KEYS() { return {KEY{KEY::UNTIL_GRAPHICS, 3}}; }
+std::vector<Key> casting_keys() { return {Key{Key::until_graphics, 3}}; }
 
-std::vector<uint32_t> ROLL_COUNTS;
-bool FAIL_NEXT_CLOSE;
-bool FAIL_DATA_READS;
+std::vector<uint32_t> roll_counts;
+bool fail_next_close;
+bool fail_data_reads;
 
 extern "C" uint32_t __real__Z4ROLLv();
 extern "C" uint32_t __wrap__Z4ROLLv() {
-  if (ROLL_COUNTS.empty()) return __real__Z4ROLLv();
-  uint32_t N = ROLL_COUNTS.front();
-  ROLL_COUNTS.erase(ROLL_COUNTS.begin());
-  return N;
+  if (roll_counts.empty()) return __real__Z4ROLLv();
+  uint32_t n = roll_counts.front();
+  roll_counts.erase(roll_counts.begin());
+  return n;
 }
 
 // Whether FD is open on a file named hexora.dat, in any letter case.
-static bool DATA_FILE(int FD) {
-  char LINK[4096];
-  ssize_t N = readlink(("/proc/self/fd/" + std::to_string(FD)).c_str(), LINK, sizeof LINK - 1);
-  if (N < 0) return false;
-  LINK[N] = 0;
-  const char *BASE = strrchr(LINK, '/');
-  return BASE && strcasecmp(BASE + 1, "hexora.dat") == 0;
+static bool data_file(int fd) {
+  char link[4096];
+  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+  if (n < 0) return false;
+  link[n] = 0;
+  const char *base = strrchr(link, '/');
+  return base && strcasecmp(base + 1, "hexora.dat") == 0;
 }
 
-extern "C" int __real_close(int FD);
-extern "C" int __wrap_close(int FD) {
-  bool FAIL = FAIL_NEXT_CLOSE && DATA_FILE(FD);
-  int R = __real_close(FD);
-  if (!FAIL) return R;
-  FAIL_NEXT_CLOSE = false;
+extern "C" int __real_close(int fd);
+extern "C" int __wrap_close(int fd) {
+  bool fail = fail_next_close && data_file(fd);
+  int r = __real_close(fd);
+  if (!fail) return r;
+  fail_next_close = false;
   errno = EIO;
   return -1;
 }
 
-extern "C" ssize_t __real_read(int FD, void *BUF, size_t N);
-extern "C" ssize_t __wrap_read(int FD, void *BUF, size_t N) {
-  if (FAIL_DATA_READS && DATA_FILE(FD)) {
+extern "C" ssize_t __real_read(int fd, void *buf, size_t n);
+extern "C" ssize_t __wrap_read(int fd, void *buf, size_t n) {
+  if (fail_data_reads && data_file(fd)) {
     errno = EIO;
     return -1;
   }
-  return __real_read(FD, BUF, N);
+  return __real_read(fd, buf, n);
 }
 
-TEMPDIR::TEMPDIR() {
-  char BUF[4096];
-  OLD = getcwd(BUF, sizeof BUF) ? BUF : ".";
-  std::string TEMPLATE = (std::filesystem::temp_directory_path() / "hexora-test-XXXXXX").string();
-  PATH = mkdtemp(TEMPLATE.data());
-  if (chdir(PATH.c_str()) != 0) abort();
+TempDir::TempDir() {
+  char buf[4096];
+  old = getcwd(buf, sizeof buf) ? buf : ".";
+  std::string pattern = (std::filesystem::temp_directory_path() / "hexora-test-XXXXXX").string();
+  path = mkdtemp(pattern.data());
+  if (chdir(path.c_str()) != 0) abort();
 }
 
-TEMPDIR::~TEMPDIR() {
-  if (chdir(OLD.c_str()) != 0) abort();
-  std::filesystem::remove_all(PATH);
+TempDir::~TempDir() {
+  if (chdir(old.c_str()) != 0) abort();
+  std::filesystem::remove_all(path);
 }
 
-void TEMPDIR::WRITE(const std::string &NAME, const std::string &BYTES) const {
-  FILE *FP = fopen((PATH + "/" + NAME).c_str(), "wb");
-  fwrite(BYTES.data(), 1, BYTES.size(), FP);
-  fclose(FP);
+void TempDir::write(const std::string &name, const std::string &bytes) const {
+  FILE *fp = fopen((path + "/" + name).c_str(), "wb");
+  fwrite(bytes.data(), 1, bytes.size(), fp);
+  fclose(fp);
 }

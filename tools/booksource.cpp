@@ -7,218 +7,218 @@
 #include <cstdio>
 #include <map>
 
-std::optional<uint8_t> TEXT_CODE(char32_t C) {
-  std::optional<uint8_t> CODE = cp866::code_of(C);
-  if (CODE == '\n' || CODE == '\r') return std::nullopt;
-  return CODE;
+std::optional<uint8_t> text_code(char32_t c) {
+  std::optional<uint8_t> code = cp866::code_of(c);
+  if (code == '\n' || code == '\r') return std::nullopt;
+  return code;
 }
 
 namespace {
 
-struct PACKER {
-  explicit PACKER(std::vector<SOURCE_ERROR> &E) : ERRORS(E) {}
-  std::vector<SOURCE_ERROR> &ERRORS;
-  std::map<int, int> SEEN;  // hexagram number: the line of its header
-  std::string OUT;
+struct Packer {
+  explicit Packer(std::vector<SourceError> &e) : errors(e) {}
+  std::vector<SourceError> &errors;
+  std::map<int, int> seen;  // hexagram number: the line of its header
+  std::string out;
 
   // The record being read: its header line (0: none yet), number (-1: a bad header), label.
-  int HEAD_LINE = 0;
-  int NUMBER = -1;
-  std::string LABEL;
-  std::vector<std::string> LINES;
+  int head_line = 0;
+  int number = -1;
+  std::string label;
+  std::vector<std::string> lines;
 
-  void ERROR(int LINE, int COLUMN, const std::string &TEXT) { ERRORS.push_back({LINE, COLUMN, TEXT}); }
+  void error(int line, int column, const std::string &text) { errors.push_back({line, column, text}); }
 
-  // The codes of the characters of S, which begins at COLUMN of the source line.
-  std::string ENCODE(const std::string &S, int LINE, int COLUMN);
-  void HEADER(const std::string &L, int LINE);
-  void TEXT_LINE(const std::string &L, int LINE);
-  void END_RECORD();
+  // The codes of the characters of S, which begins at column of the source line.
+  std::string encode(const std::string &s, int line, int column);
+  void header(const std::string &l, int line);
+  void text_line(const std::string &l, int line);
+  void end_record();
 };
 
-std::string UNICODE_NAME(char32_t C) {
-  char S[16];
-  snprintf(S, sizeof S, "U+%04X", unsigned(C));
-  return S;
+std::string unicode_name(char32_t c) {
+  char s[16];
+  snprintf(s, sizeof s, "U+%04X", unsigned(c));
+  return s;
 }
 
-std::string WHY_NOT(char32_t C) {
-  if (C == '\t') return "a tab: the font has none; use spaces";
-  if (C == '\r') return "a CR inside the line";
-  if (C == U'\uFEFF') return "a byte order mark inside the text";
-  if (C == cp866::chars['\n']) return utf8::encode(C) + " shows at code 0Ah, the line end, which no line can hold";
-  if (C == cp866::chars['\r']) return utf8::encode(C) + " shows at code 0Dh, a CR, which the program drops";
-  if (C < 0x20 || (C >= 0x7F && C < 0xA0)) return "control character " + UNICODE_NAME(C) + " is not in the font";
-  return UNICODE_NAME(C) + " " + utf8::encode(C) + " is not in the font";
+std::string why_not(char32_t c) {
+  if (c == '\t') return "a tab: the font has none; use spaces";
+  if (c == '\r') return "a CR inside the line";
+  if (c == U'\uFEFF') return "a byte order mark inside the text";
+  if (c == cp866::chars['\n']) return utf8::encode(c) + " shows at code 0Ah, the line end, which no line can hold";
+  if (c == cp866::chars['\r']) return utf8::encode(c) + " shows at code 0Dh, a CR, which the program drops";
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return "control character " + unicode_name(c) + " is not in the font";
+  return unicode_name(c) + " " + utf8::encode(c) + " is not in the font";
 }
 
-std::string PACKER::ENCODE(const std::string &S, int LINE, int COLUMN) {
-  std::string CODES;
-  for (size_t I = 0; I < S.size(); COLUMN++) {
-    std::optional<char32_t> C = utf8::decode(S, I);
-    if (!C) {
-      ERROR(LINE, COLUMN, "byte " + DAT_HEX((unsigned char)S[I]) + " is not UTF-8");
-      I++;
+std::string Packer::encode(const std::string &s, int line, int column) {
+  std::string codes;
+  for (size_t i = 0; i < s.size(); column++) {
+    std::optional<char32_t> c = utf8::decode(s, i);
+    if (!c) {
+      error(line, column, "byte " + dat_hex((unsigned char)s[i]) + " is not UTF-8");
+      i++;
       continue;
     }
-    if (std::optional<uint8_t> CODE = TEXT_CODE(*C))
-      CODES += char(*CODE);
+    if (std::optional<uint8_t> code = text_code(*c))
+      codes += char(*code);
     else
-      ERROR(LINE, COLUMN, WHY_NOT(*C));
+      error(line, column, why_not(*c));
   }
-  return CODES;
+  return codes;
 }
 
-void PACKER::HEADER(const std::string &L, int LINE) {
-  END_RECORD();
-  HEAD_LINE = LINE;
-  NUMBER = -1;
-  LINES.clear();
-  size_t END = 3;
-  while (END < L.size() && L[END] >= '0' && L[END] <= '9') END++;
-  if (L.size() < 4 || L[2] != ' ' || END == 3) {
-    ERROR(LINE, 0, "a header is \"%% N\" and its label, as \"%% 1 Qian\" (a text line that begins with %% takes a \\ before it)");
+void Packer::header(const std::string &l, int line) {
+  end_record();
+  head_line = line;
+  number = -1;
+  lines.clear();
+  size_t end = 3;
+  while (end < l.size() && l[end] >= '0' && l[end] <= '9') end++;
+  if (l.size() < 4 || l[2] != ' ' || end == 3) {
+    error(line, 0, "a header is \"%% N\" and its label, as \"%% 1 Qian\" (a text line that begins with %% takes a \\ before it)");
     return;
   }
-  if (END - 3 > 2 || std::stoi(L.substr(3, END - 3)) > DAT_HEXAGRAMS) {
-    ERROR(LINE, 4, "hexagram number " + L.substr(3, END - 3) + " is out of range: 0 to " + std::to_string(DAT_HEXAGRAMS));
+  if (end - 3 > 2 || std::stoi(l.substr(3, end - 3)) > dat_hexagrams) {
+    error(line, 4, "hexagram number " + l.substr(3, end - 3) + " is out of range: 0 to " + std::to_string(dat_hexagrams));
     return;
   }
-  int N = std::stoi(L.substr(3, END - 3));
-  auto [AT, NEW] = SEEN.emplace(N, LINE);
-  if (!NEW) {
-    ERROR(LINE, 0, "hexagram " + std::to_string(N) + " again (first at line " + std::to_string(AT->second) +
+  int n = std::stoi(l.substr(3, end - 3));
+  auto [at, added] = seen.emplace(n, line);
+  if (!added) {
+    error(line, 0, "hexagram " + std::to_string(n) + " again (first at line " + std::to_string(at->second) +
                        "): the program would never show this record");
     return;
   }
-  NUMBER = N;
-  LABEL = ENCODE(L.substr(END), LINE, int(END) + 1);
+  number = n;
+  label = encode(l.substr(end), line, int(end) + 1);
 }
 
-void PACKER::TEXT_LINE(const std::string &L, int LINE) {
-  bool ESCAPED = !L.empty() && L[0] == '\\';
-  std::string CODES = ENCODE(ESCAPED ? L.substr(1) : L, LINE, ESCAPED ? 2 : 1);
-  if (CODES.size() > size_t(DAT_SHOWN_BYTES))
-    ERROR(LINE, 0, std::to_string(CODES.size()) + " characters: a line holds " + std::to_string(DAT_SHOWN_BYTES) + " at most");
-  LINES.push_back(CODES);
-  if (LINES.size() == size_t(DAT_MAX_LINES) + 1 && NUMBER >= 0)
-    ERROR(HEAD_LINE, 0, "hexagram " + std::to_string(NUMBER) + " has more than " + std::to_string(DAT_MAX_LINES) +
-                            " lines (the " + std::to_string(DAT_MAX_LINES + 1) + "th is line " + std::to_string(LINE) +
-                            "): a record holds " + std::to_string(DAT_MAX_LINES) + " at most");
+void Packer::text_line(const std::string &l, int line) {
+  bool escaped = !l.empty() && l[0] == '\\';
+  std::string codes = encode(escaped ? l.substr(1) : l, line, escaped ? 2 : 1);
+  if (codes.size() > size_t(dat_shown_bytes))
+    error(line, 0, std::to_string(codes.size()) + " characters: a line holds " + std::to_string(dat_shown_bytes) + " at most");
+  lines.push_back(codes);
+  if (lines.size() == size_t(dat_max_lines) + 1 && number >= 0)
+    error(head_line, 0, "hexagram " + std::to_string(number) + " has more than " + std::to_string(dat_max_lines) +
+                            " lines (the " + std::to_string(dat_max_lines + 1) + "th is line " + std::to_string(line) +
+                            "): a record holds " + std::to_string(dat_max_lines) + " at most");
 }
 
-void PACKER::END_RECORD() {
-  if (NUMBER < 0) return;
-  OUT += char(DAT_BIAS + NUMBER);
-  OUT += char(DAT_BIAS + LINES.size());
-  OUT += LABEL + "\r\n";
-  for (const std::string &L : LINES) OUT += L + "\r\n";
+void Packer::end_record() {
+  if (number < 0) return;
+  out += char(dat_bias + number);
+  out += char(dat_bias + lines.size());
+  out += label + "\r\n";
+  for (const std::string &l : lines) out += l + "\r\n";
 }
 
 }  // namespace
 
-bool PACK_SOURCE(const std::string &SOURCE, std::string &DAT, std::vector<SOURCE_ERROR> &ERRORS) {
-  ERRORS.clear();
-  PACKER P(ERRORS);
-  size_t AT = SOURCE.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark from an editor
-  for (int LINE = 1; AT < SOURCE.size(); LINE++) {
-    size_t LF = SOURCE.find('\n', AT);
-    std::string L = SOURCE.substr(AT, LF == std::string::npos ? std::string::npos : LF - AT);
-    AT = LF == std::string::npos ? SOURCE.size() : LF + 1;
-    if (!L.empty() && L.back() == '\r') L.pop_back();  // CR LF from an editor
-    if (L.compare(0, 2, "%%") == 0)
-      P.HEADER(L, LINE);
-    else if (P.HEAD_LINE)
-      P.TEXT_LINE(L, LINE);
-    else if (!L.empty() && L[0] != '#')
-      P.ERROR(LINE, 0, "text before the first record: only # comment lines come before the first %% header");
+bool pack_source(const std::string &source, std::string &dat, std::vector<SourceError> &errors) {
+  errors.clear();
+  Packer p(errors);
+  size_t at = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark from an editor
+  for (int line = 1; at < source.size(); line++) {
+    size_t lf = source.find('\n', at);
+    std::string l = source.substr(at, lf == std::string::npos ? std::string::npos : lf - at);
+    at = lf == std::string::npos ? source.size() : lf + 1;
+    if (!l.empty() && l.back() == '\r') l.pop_back();  // CR LF from an editor
+    if (l.compare(0, 2, "%%") == 0)
+      p.header(l, line);
+    else if (p.head_line)
+      p.text_line(l, line);
+    else if (!l.empty() && l[0] != '#')
+      p.error(line, 0, "text before the first record: only # comment lines come before the first %% header");
   }
-  P.END_RECORD();
-  if (!ERRORS.empty()) return false;
-  DAT = P.OUT;
+  p.end_record();
+  if (!errors.empty()) return false;
+  dat = p.out;
   return true;
 }
 
 namespace {
 
 // The UTF-8 of a header's label or a text line, noting each byte that would pack back to
-// another code. COLUMN is the column of the first byte in the file's line.
-std::string DECODE(const std::string &CODES, int LINE, int COLUMN, std::vector<DAT_PROBLEM> &NOTES) {
-  for (size_t I = 0; I < CODES.size(); I++) {
-    uint8_t B = uint8_t(CODES[I]);
-    std::optional<uint8_t> BACK = TEXT_CODE(cp866::chars[B]);
-    if (BACK == B) continue;
-    std::string SHOWS = utf8::encode(cp866::chars[B]);
-    NOTES.push_back({LINE, COLUMN + int(I),
-                     BACK ? "byte " + DAT_HEX(B) + " would pack back as " + DAT_HEX(*BACK) + " (both show \"" + SHOWS + "\")"
-                          : "byte " + DAT_HEX(B) + " cannot be written in a source"});
+// another code. column is the column of the first byte in the file's line.
+std::string decode(const std::string &codes, int line, int column, std::vector<DatProblem> &notes) {
+  for (size_t i = 0; i < codes.size(); i++) {
+    uint8_t b = uint8_t(codes[i]);
+    std::optional<uint8_t> back = text_code(cp866::chars[b]);
+    if (back == b) continue;
+    std::string shows = utf8::encode(cp866::chars[b]);
+    notes.push_back({line, column + int(i),
+                     back ? "byte " + dat_hex(b) + " would pack back as " + dat_hex(*back) + " (both show \"" + shows + "\")"
+                          : "byte " + dat_hex(b) + " cannot be written in a source"});
   }
-  return cp866::to_utf8(CODES);
+  return cp866::to_utf8(codes);
 }
 
 // The line ends that packing would not write: an LF without its CR, a CR that is not before
 // an LF, a last line without its line end. Up to the 1Ah that ends the file.
-void NOTE_LINE_ENDS(const std::string &BYTES, std::vector<DAT_PROBLEM> &NOTES) {
-  size_t END = BYTES.find('\x1A');
-  if (END == std::string::npos) END = BYTES.size();
-  int LINE = 1, BARE_LF = 0, FIRST_BARE_LF = 0, BARE_CR = 0, FIRST_BARE_CR = 0;
-  for (size_t I = 0; I < END; I++) {
-    if (BYTES[I] == '\r' && (I + 1 == END || BYTES[I + 1] != '\n') && !BARE_CR++) FIRST_BARE_CR = LINE;
-    if (BYTES[I] != '\n') continue;
-    if ((I == 0 || BYTES[I - 1] != '\r') && !BARE_LF++) FIRST_BARE_LF = LINE;
-    LINE++;
+void note_line_ends(const std::string &bytes, std::vector<DatProblem> &notes) {
+  size_t end = bytes.find('\x1A');
+  if (end == std::string::npos) end = bytes.size();
+  int line = 1, bare_lf = 0, first_bare_lf = 0, bare_cr = 0, first_bare_cr = 0;
+  for (size_t i = 0; i < end; i++) {
+    if (bytes[i] == '\r' && (i + 1 == end || bytes[i + 1] != '\n') && !bare_cr++) first_bare_cr = line;
+    if (bytes[i] != '\n') continue;
+    if ((i == 0 || bytes[i - 1] != '\r') && !bare_lf++) first_bare_lf = line;
+    line++;
   }
-  if (BARE_CR)
-    NOTES.push_back({FIRST_BARE_CR, 0,
-                     std::to_string(BARE_CR) + (BARE_CR == 1 ? " CR does" : " CRs do") +
+  if (bare_cr)
+    notes.push_back({first_bare_cr, 0,
+                     std::to_string(bare_cr) + (bare_cr == 1 ? " CR does" : " CRs do") +
                          " not end a line: the program drops them, and so does unpack"});
-  if (BARE_LF)
-    NOTES.push_back({FIRST_BARE_LF, 0,
-                     std::to_string(BARE_LF) + (BARE_LF == 1 ? " line ends" : " lines end") +
+  if (bare_lf)
+    notes.push_back({first_bare_lf, 0,
+                     std::to_string(bare_lf) + (bare_lf == 1 ? " line ends" : " lines end") +
                          " in LF without CR: pack writes CR LF"});
-  if (END > 0 && BYTES[END - 1] != '\n')
-    NOTES.push_back({LINE, 0, "the last line has no line end: pack writes CR LF after every line"});
+  if (end > 0 && bytes[end - 1] != '\n')
+    notes.push_back({line, 0, "the last line has no line end: pack writes CR LF after every line"});
 }
 
 }  // namespace
 
-std::string UNPACK_DAT(const std::string &BYTES, std::vector<DAT_PROBLEM> &NOTES) {
-  NOTES.clear();
-  DAT_FILE F = READ_DAT(BYTES);
-  std::string S;
-  std::map<int, int> SEEN;
-  for (const DAT_RECORD &REC : F.RECORDS) {
-    std::string LABEL = DECODE(REC.TAIL, REC.LINE, 3, NOTES);
-    if (!REC.TAIL.empty() && REC.TAIL[0] >= '0' && REC.TAIL[0] <= '9')
-      NOTES.push_back({REC.LINE, 3, "the label begins with a digit, which would read as part of the number"});
-    auto [AT, NEW] = SEEN.emplace(REC.NUMBER, REC.LINE);
-    if (!NEW)
-      NOTES.push_back({REC.LINE, 0, "hexagram " + std::to_string(REC.NUMBER) + " again (first at line " +
-                                        std::to_string(AT->second) + "): pack takes one record for each"});
-    if (REC.PRESENT < int(REC.LINES.size()))
-      NOTES.push_back({REC.LINE, 0, "the file ends after " + std::to_string(REC.PRESENT) + " of the record's " +
-                                        std::to_string(REC.LINES.size()) + " lines: the rest are unpacked empty"});
-    S += "%% " + std::to_string(REC.NUMBER) + LABEL + "\n";
-    for (size_t I = 0; I < REC.LINES.size(); I++) {
-      const std::string &L = REC.LINES[I];
-      int LINE = REC.LINE + 1 + int(I);
-      if (L.size() > size_t(DAT_SHOWN_BYTES))
-        NOTES.push_back({LINE, 0, std::to_string(L.size()) + " bytes: pack takes " + std::to_string(DAT_SHOWN_BYTES) + " at most"});
-      std::string TEXT = DECODE(L, LINE, 1, NOTES);
-      if (TEXT.compare(0, 2, "%%") == 0 || TEXT.compare(0, 1, "\\") == 0) TEXT = "\\" + TEXT;
-      S += TEXT + "\n";
+std::string unpack_dat(const std::string &bytes, std::vector<DatProblem> &notes) {
+  notes.clear();
+  DatFile f = read_dat(bytes);
+  std::string s;
+  std::map<int, int> seen;
+  for (const DatRecord &rec : f.records) {
+    std::string label = decode(rec.tail, rec.line, 3, notes);
+    if (!rec.tail.empty() && rec.tail[0] >= '0' && rec.tail[0] <= '9')
+      notes.push_back({rec.line, 3, "the label begins with a digit, which would read as part of the number"});
+    auto [at, added] = seen.emplace(rec.number, rec.line);
+    if (!added)
+      notes.push_back({rec.line, 0, "hexagram " + std::to_string(rec.number) + " again (first at line " +
+                                        std::to_string(at->second) + "): pack takes one record for each"});
+    if (rec.present < int(rec.lines.size()))
+      notes.push_back({rec.line, 0, "the file ends after " + std::to_string(rec.present) + " of the record's " +
+                                        std::to_string(rec.lines.size()) + " lines: the rest are unpacked empty"});
+    s += "%% " + std::to_string(rec.number) + label + "\n";
+    for (size_t i = 0; i < rec.lines.size(); i++) {
+      const std::string &l = rec.lines[i];
+      int line = rec.line + 1 + int(i);
+      if (l.size() > size_t(dat_shown_bytes))
+        notes.push_back({line, 0, std::to_string(l.size()) + " bytes: pack takes " + std::to_string(dat_shown_bytes) + " at most"});
+      std::string text = decode(l, line, 1, notes);
+      if (text.compare(0, 2, "%%") == 0 || text.compare(0, 1, "\\") == 0) text = "\\" + text;
+      s += text + "\n";
     }
   }
-  if (F.STOP == DAT_FILE::BAD_HEADER)
-    NOTES.push_back({F.STOP_LINE, 0, "a header out of range: it and the rest of the file are left out"});
-  if (F.STOP == DAT_FILE::CUT_HEADER)
-    NOTES.push_back({F.STOP_LINE, 0, "the file ends inside a header line, which is left out"});
-  if (F.MARK_LINE)
-    NOTES.push_back({F.MARK_LINE, F.MARK_COLUMN,
-                     F.AFTER_MARK.empty() ? "byte 1Ah ends the file: unpack leaves it out"
-                                          : "byte 1Ah ends the file: it and the " + std::to_string(F.AFTER_MARK.size()) +
+  if (f.stop == DatFile::bad_header)
+    notes.push_back({f.stop_line, 0, "a header out of range: it and the rest of the file are left out"});
+  if (f.stop == DatFile::cut_header)
+    notes.push_back({f.stop_line, 0, "the file ends inside a header line, which is left out"});
+  if (f.mark_line)
+    notes.push_back({f.mark_line, f.mark_column,
+                     f.after_mark.empty() ? "byte 1Ah ends the file: unpack leaves it out"
+                                          : "byte 1Ah ends the file: it and the " + std::to_string(f.after_mark.size()) +
                                                 " bytes after it are left out"});
-  NOTE_LINE_ENDS(BYTES, NOTES);
-  SORT_BY_PLACE(NOTES);
-  return S;
+  note_line_ends(bytes, notes);
+  sort_by_place(notes);
+  return s;
 }

@@ -16,17 +16,17 @@
 
 // The code that shows C in a text line: the font's code (cp866::code_of), but none for ◙ and ♪,
 // whose codes 0Ah and 0Dh no line can hold (a line ends at LF, and the program drops every CR).
-std::optional<uint8_t> TEXT_CODE(char32_t C);
+std::optional<uint8_t> text_code(char32_t c);
 
-struct SOURCE_ERROR {
-  int LINE = 0;
-  int COLUMN = 0;  // 0: none
-  std::string TEXT;
+struct SourceError {
+  int line = 0;
+  int column = 0;  // 0: none
+  std::string text;
 };
 
-// The data file packed from SOURCE; on any error, none, and every error in ERRORS.
-bool PACK_SOURCE(const std::string &SOURCE, std::string &DAT, std::vector<SOURCE_ERROR> &ERRORS);
+// The data file packed from source; on any error, none, and every error in errors.
+bool pack_source(const std::string &source, std::string &dat, std::vector<SourceError> &errors);
 
-// The source of the data file BYTES, as far as the look-up reads it. NOTES gets every reason,
-// with its line in the file, why packing that source would not give back BYTES exactly.
-std::string UNPACK_DAT(const std::string &BYTES, std::vector<DAT_PROBLEM> &NOTES);
+// The source of the data file bytes, as far as the look-up reads it. notes gets every reason,
+// with its line in the file, why packing that source would not give back bytes exactly.
+std::string unpack_dat(const std::string &bytes, std::vector<DatProblem> &notes);

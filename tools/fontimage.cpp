@@ -7,161 +7,161 @@
 #include <cstdio>
 #include <cstring>
 
-enum { DARK, GRID, LIT };
+enum { dark, grid, lit };
 
-constexpr int SCALE = 3;
-constexpr int CELL = 8 * SCALE;
-constexpr int PITCH = CELL + 1;  // a cell and the grid line before it
-constexpr int SIDE = CELL + 16 * PITCH + 1;  // label margin, 16 cells, closing grid line
+constexpr int scale = 3;
+constexpr int cell = 8 * scale;
+constexpr int pitch = cell + 1;  // a cell and the grid line before it
+constexpr int side = cell + 16 * pitch + 1;  // label margin, 16 cells, closing grid line
 
-static uint8_t IMAGE[SIDE][SIDE];
+static uint8_t image[side][side];
 
-static void DRAW_GLYPH(int X, int Y, int CODE) {
-  for (int R = 0; R < 8; R++)
-    for (int C = 0; C < 8; C++)
-      if (FONT[8 * CODE + R] & (0x80 >> C))
-        for (int I = 0; I < SCALE; I++)
-          for (int J = 0; J < SCALE; J++) IMAGE[Y + SCALE * R + I][X + SCALE * C + J] = LIT;
+static void draw_glyph(int x, int y, int code) {
+  for (int r = 0; r < 8; r++)
+    for (int c = 0; c < 8; c++)
+      if (FONT[8 * code + r] & (0x80 >> c))
+        for (int i = 0; i < scale; i++)
+          for (int j = 0; j < scale; j++) image[y + scale * r + i][x + scale * c + j] = lit;
 }
 
-static void DRAW_FONT() {
-  static const char HEX[] = "0123456789ABCDEF";
-  for (int K = 0; K <= 16; K++)
-    for (int I = CELL; I < SIDE; I++) {
-      IMAGE[CELL + K * PITCH][I] = GRID;
-      IMAGE[I][CELL + K * PITCH] = GRID;
+static void draw_font() {
+  static const char hex[] = "0123456789ABCDEF";
+  for (int k = 0; k <= 16; k++)
+    for (int i = cell; i < side; i++) {
+      image[cell + k * pitch][i] = grid;
+      image[i][cell + k * pitch] = grid;
     }
-  for (int K = 0; K < 16; K++) {
-    DRAW_GLYPH(CELL + K * PITCH + 1, 0, HEX[K]);
-    DRAW_GLYPH(0, CELL + K * PITCH + 1, HEX[K]);
+  for (int k = 0; k < 16; k++) {
+    draw_glyph(cell + k * pitch + 1, 0, hex[k]);
+    draw_glyph(0, cell + k * pitch + 1, hex[k]);
   }
-  for (int CODE = 0; CODE < 256; CODE++)
-    DRAW_GLYPH(CELL + CODE % 16 * PITCH + 1, CELL + CODE / 16 * PITCH + 1, CODE);
+  for (int code = 0; code < 256; code++)
+    draw_glyph(cell + code % 16 * pitch + 1, cell + code / 16 * pitch + 1, code);
 }
 
 // PBM has only black and white, so the grid is dotted there.
-static void WRITE_PBM(FILE *F) {
-  fprintf(F, "P4\n%d %d\n", SIDE, SIDE);
-  for (int Y = 0; Y < SIDE; Y++) {
-    uint8_t LINE[(SIDE + 7) / 8] = {};
-    for (int X = 0; X < SIDE; X++) {
-      bool WHITE = IMAGE[Y][X] == LIT || (IMAGE[Y][X] == GRID && (X + Y) % 2 == 0);
-      if (!WHITE) LINE[X / 8] |= uint8_t(0x80 >> (X % 8));  // a set bit is black
+static void write_pbm(FILE *f) {
+  fprintf(f, "P4\n%d %d\n", side, side);
+  for (int y = 0; y < side; y++) {
+    uint8_t line[(side + 7) / 8] = {};
+    for (int x = 0; x < side; x++) {
+      bool white = image[y][x] == lit || (image[y][x] == grid && (x + y) % 2 == 0);
+      if (!white) line[x / 8] |= uint8_t(0x80 >> (x % 8));  // a set bit is black
     }
-    fwrite(LINE, 1, sizeof LINE, F);
+    fwrite(line, 1, sizeof line, f);
   }
 }
 
-static uint32_t CRC32(uint32_t CRC, const uint8_t *P, size_t N) {
-  static uint32_t TABLE[256];
-  if (!TABLE[1])
-    for (uint32_t I = 0; I < 256; I++) {
-      uint32_t V = I;
-      for (int K = 0; K < 8; K++) V = (V & 1) ? 0xEDB88320u ^ (V >> 1) : V >> 1;
-      TABLE[I] = V;
+static uint32_t crc32(uint32_t crc, const uint8_t *p, size_t n) {
+  static uint32_t table[256];
+  if (!table[1])
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t v = i;
+      for (int k = 0; k < 8; k++) v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
+      table[i] = v;
     }
-  CRC = ~CRC;
-  for (size_t I = 0; I < N; I++) CRC = TABLE[(CRC ^ P[I]) & 0xFF] ^ (CRC >> 8);
-  return ~CRC;
+  crc = ~crc;
+  for (size_t i = 0; i < n; i++) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
 }
 
-static uint32_t ADLER32(const uint8_t *P, size_t N) {
-  uint32_t A = 1, B = 0;
-  for (size_t I = 0; I < N; I++) {
-    A = (A + P[I]) % 65521;
-    B = (B + A) % 65521;
+static uint32_t adler32(const uint8_t *p, size_t n) {
+  uint32_t a = 1, b = 0;
+  for (size_t i = 0; i < n; i++) {
+    a = (a + p[i]) % 65521;
+    b = (b + a) % 65521;
   }
-  return B << 16 | A;
+  return b << 16 | a;
 }
 
-static uint8_t *PUT32(uint8_t *P, uint32_t V) {
-  P[0] = uint8_t(V >> 24);
-  P[1] = uint8_t(V >> 16);
-  P[2] = uint8_t(V >> 8);
-  P[3] = uint8_t(V);
-  return P + 4;
+static uint8_t *put32(uint8_t *p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+  return p + 4;
 }
 
-static void WRITE_CHUNK(FILE *F, const char *TYPE, const uint8_t *DATA, uint32_t LEN) {
-  uint8_t HEAD[8];
-  PUT32(HEAD, LEN);
-  memcpy(HEAD + 4, TYPE, 4);
-  uint8_t TAIL[4];
-  PUT32(TAIL, CRC32(CRC32(0, HEAD + 4, 4), DATA, LEN));
-  fwrite(HEAD, 1, 8, F);
-  if (LEN) fwrite(DATA, 1, LEN, F);
-  fwrite(TAIL, 1, 4, F);
+static void write_chunk(FILE *f, const char *type, const uint8_t *data, uint32_t len) {
+  uint8_t head[8];
+  put32(head, len);
+  memcpy(head + 4, type, 4);
+  uint8_t tail[4];
+  put32(tail, crc32(crc32(0, head + 4, 4), data, len));
+  fwrite(head, 1, 8, f);
+  if (len) fwrite(data, 1, len, f);
+  fwrite(tail, 1, 4, f);
 }
 
 // 8-bit grey, each scan line led by filter byte 0, in a zlib stream of stored blocks.
-constexpr size_t RAW_SIZE = size_t(SIDE) * (SIDE + 1);
-constexpr size_t BLOCK = 65535;
-constexpr size_t ZLIB_SIZE = 2 + RAW_SIZE + 5 * ((RAW_SIZE + BLOCK - 1) / BLOCK) + 4;
-static uint8_t RAW[RAW_SIZE];
-static uint8_t ZLIB[ZLIB_SIZE];
+constexpr size_t raw_size = size_t(side) * (side + 1);
+constexpr size_t block = 65535;
+constexpr size_t zlib_size = 2 + raw_size + 5 * ((raw_size + block - 1) / block) + 4;
+static uint8_t raw[raw_size];
+static uint8_t zlib[zlib_size];
 
-static void WRITE_PNG(FILE *F) {
-  static const uint8_t GREY[] = {0x00, 0x80, 0xFF};
-  uint8_t *P = RAW;
-  for (int Y = 0; Y < SIDE; Y++) {
-    *P++ = 0;
-    for (int X = 0; X < SIDE; X++) *P++ = GREY[IMAGE[Y][X]];
+static void write_png(FILE *f) {
+  static const uint8_t grey[] = {0x00, 0x80, 0xFF};
+  uint8_t *p = raw;
+  for (int y = 0; y < side; y++) {
+    *p++ = 0;
+    for (int x = 0; x < side; x++) *p++ = grey[image[y][x]];
   }
-  P = ZLIB;
-  *P++ = 0x78;  // deflate, 32K window
-  *P++ = 0x01;  // no preset dictionary, check bits
-  for (size_t DONE = 0; DONE < RAW_SIZE;) {
-    size_t N = RAW_SIZE - DONE < BLOCK ? RAW_SIZE - DONE : BLOCK;
-    *P++ = DONE + N == RAW_SIZE;  // final-block bit, type 00: stored
-    *P++ = uint8_t(N);
-    *P++ = uint8_t(N >> 8);
-    *P++ = uint8_t(~N);
-    *P++ = uint8_t(~N >> 8);
-    memcpy(P, RAW + DONE, N);
-    P += N;
-    DONE += N;
+  p = zlib;
+  *p++ = 0x78;  // deflate, 32K window
+  *p++ = 0x01;  // no preset dictionary, check bits
+  for (size_t done = 0; done < raw_size;) {
+    size_t n = raw_size - done < block ? raw_size - done : block;
+    *p++ = done + n == raw_size;  // final-block bit, type 00: stored
+    *p++ = uint8_t(n);
+    *p++ = uint8_t(n >> 8);
+    *p++ = uint8_t(~n);
+    *p++ = uint8_t(~n >> 8);
+    memcpy(p, raw + done, n);
+    p += n;
+    done += n;
   }
-  P = PUT32(P, ADLER32(RAW, RAW_SIZE));
+  p = put32(p, adler32(raw, raw_size));
 
-  static const uint8_t SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  fwrite(SIGNATURE, 1, sizeof SIGNATURE, F);
-  uint8_t IHDR[13];
-  PUT32(IHDR, SIDE);
-  PUT32(IHDR + 4, SIDE);
-  IHDR[8] = 8;   // bits per sample
-  IHDR[9] = 0;   // greyscale
-  IHDR[10] = 0;  // deflate
-  IHDR[11] = 0;  // adaptive filtering
-  IHDR[12] = 0;  // not interlaced
-  WRITE_CHUNK(F, "IHDR", IHDR, sizeof IHDR);
-  WRITE_CHUNK(F, "IDAT", ZLIB, uint32_t(P - ZLIB));
-  WRITE_CHUNK(F, "IEND", nullptr, 0);
+  static const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  fwrite(signature, 1, sizeof signature, f);
+  uint8_t ihdr[13];
+  put32(ihdr, side);
+  put32(ihdr + 4, side);
+  ihdr[8] = 8;   // bits per sample
+  ihdr[9] = 0;   // greyscale
+  ihdr[10] = 0;  // deflate
+  ihdr[11] = 0;  // adaptive filtering
+  ihdr[12] = 0;  // not interlaced
+  write_chunk(f, "IHDR", ihdr, sizeof ihdr);
+  write_chunk(f, "IDAT", zlib, uint32_t(p - zlib));
+  write_chunk(f, "IEND", nullptr, 0);
 }
 
-static bool ENDS_WITH(const char *S, const char *END) {
-  size_t N = strlen(S), M = strlen(END);
-  return N >= M && strcmp(S + N - M, END) == 0;
+static bool ends_with(const char *s, const char *end) {
+  size_t n = strlen(s), m = strlen(end);
+  return n >= m && strcmp(s + n - m, end) == 0;
 }
 
-int main(int ARGC, char **ARGV) {
-  bool PNG = ARGC == 2 && ENDS_WITH(ARGV[1], ".png");
-  bool PBM = ARGC == 2 && ENDS_WITH(ARGV[1], ".pbm");
-  if (!PNG && !PBM) {
+int main(int argc, char **argv) {
+  bool png = argc == 2 && ends_with(argv[1], ".png");
+  bool pbm = argc == 2 && ends_with(argv[1], ".pbm");
+  if (!png && !pbm) {
     fprintf(stderr, "usage: fontimage OUT.png | OUT.pbm\n");
     return 2;
   }
-  FILE *F = fopen(ARGV[1], "wb");
-  if (!F) {
-    perror(ARGV[1]);
+  FILE *f = fopen(argv[1], "wb");
+  if (!f) {
+    perror(argv[1]);
     return 1;
   }
-  DRAW_FONT();
-  if (PNG)
-    WRITE_PNG(F);
+  draw_font();
+  if (png)
+    write_png(f);
   else
-    WRITE_PBM(F);
-  if (ferror(F) | fclose(F)) {
-    perror(ARGV[1]);
+    write_pbm(f);
+  if (ferror(f) | fclose(f)) {
+    perror(argv[1]);
     return 1;
   }
   return 0;
