@@ -134,6 +134,8 @@ bool pack_source(const std::string &source, std::string &dat, std::vector<Source
       p.error(line, 0, "text before the first record: only # comment lines come before the first %% header");
   }
   p.end_record();
+  if (!p.head_line && errors.empty())
+    p.error(1, 0, "no record: a book holds at least one %% header, or the program shows nothing");
   if (!errors.empty()) return false;
   dat = p.out;
   return true;

@@ -5,6 +5,7 @@
 #include "data_finder.h"
 #include "cp866.h"
 #include "datafile.h"
+#include "pack_target.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,36 +51,6 @@ bool read_file(const std::string &path, std::string &bytes, std::string &why) {
   return ok;
 }
 
-// Writes bytes to path through a temporary file in the same directory, so that path is either
-// left as it was or replaced whole.
-bool write_file(const std::string &path, const std::string &bytes, std::string &why) {
-  std::filesystem::path p(path);
-  std::filesystem::path DIR = p.parent_path().empty() ? "." : p.parent_path();
-  std::string temp = (DIR / ("." + p.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    why = "cannot write in " + DIR.string() + ": " + strerror(errno);
-    return false;
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  for (size_t at = 0; ok && at < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    at += ok ? size_t(n) : 0;
-  }
-  int e = errno;
-  if (close(fd) != 0 && ok) ok = false, e = errno;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false, e = errno;
-  if (!ok) {
-    unlink(temp.c_str());
-    why = "cannot write " + path + ": " + strerror(e);
-  }
-  return ok;
-}
-
 std::string where(const std::string &file, int line, int column) {
   std::string s = file + ":" + std::to_string(line);
   if (column) s += ":" + std::to_string(column);
@@ -87,6 +58,8 @@ std::string where(const std::string &file, int line, int column) {
 }
 
 int pack(const std::string &source, const std::string &out) {
+  if (pack_target::same_file(source, out))
+    return failure(source + ": the output " + out + " is the source itself; nothing written");
   std::string text, dat, why;
   if (!read_file(source, text, why)) return failure(why);
   std::vector<SourceError> errors;
@@ -96,7 +69,7 @@ int pack(const std::string &source, const std::string &out) {
     return failure(source + ": " + std::to_string(errors.size()) + (errors.size() == 1 ? " error" : " errors") +
                    ", " + out + " not written");
   }
-  if (!write_file(out, dat, why)) return failure(why);
+  if (!pack_target::write(out, dat, why)) return failure(why);
   return 0;
 }
 
@@ -113,7 +86,6 @@ int unpack(const std::string &file) {
   std::vector<DatProblem> notes;
   std::string source = unpack_dat(bytes, notes);
   fwrite(source.data(), 1, source.size(), stdout);
-  if (fflush(stdout) != 0) return failure(std::string("cannot write the source: ") + strerror(errno));
   std::string back;
   std::vector<SourceError> errors;
   bool same = pack_source(source, back, errors) && back == bytes;
@@ -158,10 +130,18 @@ int show(std::string file, const std::string &number) {
   return s.found ? 0 : 1;
 }
 
-}  // namespace
+// Standard output took all of it: flushed and closed without an error, or else the run fails
+// with the reason. A closed pipe has ended the run by SIGPIPE before this, quietly.
+int output_checked(int status) {
+  bool ok = fflush(stdout) == 0 && !ferror(stdout);
+  int e = errno;
+  if (fclose(stdout) != 0 && ok) ok = false, e = errno;
+  if (ok) return status;
+  fprintf(stderr, "hexora-dat: cannot write standard output: %s\n", strerror(e));
+  return 1;
+}
 
-int main(int argc, char **argv) {
-  std::vector<std::string> a(argv + 1, argv + argc);
+int run(const std::vector<std::string> &a) {
   if (a.empty()) return usage_error("");
   if (a[0] == "--help" || a[0] == "-h") {
     fputs(usage.c_str(), stderr);
@@ -192,3 +172,7 @@ int main(int argc, char **argv) {
   }
   return usage_error("no command " + cmd);
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return output_checked(run(std::vector<std::string>(argv + 1, argv + argc))); }
