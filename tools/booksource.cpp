@@ -220,6 +220,7 @@ std::string unpack_dat(const std::string &bytes, std::vector<DatProblem> &notes)
                      f.after_mark.empty() ? "byte 1Ah ends the file: unpack leaves it out"
                                           : "byte 1Ah ends the file: it and the " + std::to_string(f.after_mark.size()) +
                                                 " bytes after it are left out"});
+  if (f.records.empty()) notes.push_back({1, 0, "no record: pack makes no book without one"});
   note_line_ends(bytes, notes);
   sort_by_place(notes);
   return s;
