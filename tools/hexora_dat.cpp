@@ -97,18 +97,40 @@ int unpack(const std::string &file) {
   return failure(file + ": packing this source would not give back the same file");
 }
 
+// A data file as a stream; nullptr with WHY when it cannot be opened.
+std::FILE *open_stream(const std::string &path, std::string &why) {
+  std::FILE *f = fopen(path.c_str(), "rb");
+  if (!f) why = "cannot read " + path + ": " + strerror(errno);
+  return f;
+}
+
+// The file is read as a stream, a record at a time, and each record's problems are printed as
+// they are found: the memory needed does not grow with the file.
 int check(const std::string &file) {
-  std::string bytes, why;
-  if (!read_file(file, bytes, why)) return failure(why);
-  DatFile f = read_dat(bytes);
-  std::vector<DatProblem> problems = check_dat(f);
-  for (const DatProblem &p : problems) printf("%s: %s\n", where(file, p.line, p.column).c_str(), p.text.c_str());
-  if (problems.empty())
-    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", file.c_str(), f.records.size(),
+  std::string why;
+  std::FILE *in = open_stream(file, why);
+  if (!in) return failure(why);
+  DatBytes bytes(in);
+  DatChecker checker;
+  size_t problems = 0;
+  auto print = [&](const std::vector<DatProblem> &found) {
+    for (const DatProblem &p : found) printf("%s: %s\n", where(file, p.line, p.column).c_str(), p.text.c_str());
+    problems += found.size();
+  };
+  DatFile f = read_dat(bytes, dat_shown_bytes, [&](DatRecord &&rec) {
+    print(checker.record(rec));
+    return true;
+  });
+  int e = errno;
+  fclose(in);
+  if (bytes.failed()) return failure("cannot read " + file + ": " + strerror(e));
+  print(checker.end(f));
+  if (problems == 0)
+    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", file.c_str(), checker.records(),
            dat_hexagrams);
   else
-    printf("%s: %zu %s\n", file.c_str(), problems.size(), problems.size() == 1 ? "problem" : "problems");
-  return problems.empty() ? 0 : 1;
+    printf("%s: %zu %s\n", file.c_str(), problems, problems == 1 ? "problem" : "problems");
+  return problems == 0 ? 0 : 1;
 }
 
 int show(std::string file, const std::string &number) {
@@ -123,9 +145,14 @@ int show(std::string file, const std::string &number) {
       return failure("no hexora.dat in " + here + (installed.empty() ? "" : " or " + installed) +
                      ", in any letter case");
   }
-  std::string bytes, why;
-  if (!read_file(file, bytes, why)) return failure(why);
-  DatShown s = look_up(read_dat(bytes), int(n));
+  std::string why;
+  std::FILE *in = open_stream(file, why);
+  if (!in) return failure(why);
+  DatBytes bytes(in);
+  DatShown s = look_up(bytes, int(n));
+  int e = errno;
+  fclose(in);
+  if (bytes.failed()) return failure("cannot read " + file + ": " + strerror(e));
   for (const std::string &row : s.rows) printf("%s\n", cp866::to_utf8(row.substr(0, row.find('\0'))).c_str());
   return s.found ? 0 : 1;
 }
