@@ -1,40 +1,56 @@
-# The two commands: `make run` runs a consultation, `make test` runs every test.
+# The two commands: `make run` runs a consultation, `make test` runs every test. Each first
+# installs what this machine lacks for it (setup.sh), then builds.
 BUILD   ?= build
 PREFIX  ?= /usr/local
 SECONDS ?= 60
 JOBS    ?= $(shell nproc)
 
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+MAKEFLAGS += --no-print-directory
+
+# The build prints CMake's progress for the steps it takes and nothing for the targets that
+# were up to date, so a build with nothing to do is silent; errors pass in full.
+UP_TO_DATE = -e '^\[ *[0-9]*%\] Built target ' -e '^Consolidate compiler generated dependencies'
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
-COMPILE   = cmake --build $(1) -j $(JOBS)
+COMPILE   = cmake --build $(1) -j $(JOBS) 2>&1 | { grep --line-buffered -v $(UP_TO_DATE) || true; }
 
-.PHONY: all run test test-main test-sanitizers bench fuzz install clean
+.PHONY: all run test test-main test-sanitizers bench fuzz install clean setup-program setup-test
 
-all:
-	$(call CONFIGURE,$(BUILD),RelWithDebInfo)
-	$(call COMPILE,$(BUILD))
+all: setup-program
+	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=OFF)
+	@$(call COMPILE,$(BUILD))
 
 run: all
-	$(BUILD)/bin/hexora
+	@$(BUILD)/bin/hexora
+
+setup-program:
+	@bash setup.sh program
+
+setup-test:
+	@bash setup.sh test
 
 test: test-main test-sanitizers
 
-test-main: all
+test-main: setup-test
+	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=ON)
+	@$(call COMPILE,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests again under ThreadSanitizer, then AddressSanitizer with UndefinedBehaviorSanitizer.
-test-sanitizers:
-	$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread)
-	$(call COMPILE,build-tsan)
+test-sanitizers: setup-test
+	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DHEXORA_REQUIRE_TESTS=ON)
+	@$(call COMPILE,build-tsan)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
-	$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address)
-	$(call COMPILE,build-asan)
+	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DHEXORA_REQUIRE_TESTS=ON)
+	@$(call COMPILE,build-asan)
 	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
 
 # Every benchmark program, then every script with the program built here; each within a time
 # limit of two minutes, so one that hangs is named and the rest still run.
-bench:
-	$(call CONFIGURE,build-bench,Release)
-	$(call COMPILE,build-bench)
+bench: setup-test
+	@$(call CONFIGURE,build-bench,Release)
+	@$(call COMPILE,build-bench)
 	@failed=; \
 	for b in build-bench/bench/* bench/*.sh; do \
 	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
@@ -44,9 +60,9 @@ bench:
 	done; \
 	[ -z "$$failed" ] || { echo "failed:$$failed" >&2; exit 1; }
 
-fuzz:
-	$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
-	$(call COMPILE,build-fuzz)
+fuzz: setup-test
+	@$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
+	@$(call COMPILE,build-fuzz)
 	@# Absolute paths: the targets work in a directory of their own.
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 	  n=$$(basename $$f _fuzz); mkdir -p build-fuzz/corpus/$$n; \

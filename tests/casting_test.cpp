@@ -80,13 +80,25 @@ void empty_buffer() { PC_RESET(3); }
 
 int waiting() { return ((PC_KBTAIL - PC_KBHEAD + 32) % 32) / 2; }
 
+// A keyboard that types COUNT keys DELAY after ROLL's opening discard. It waits for that
+// discard to empty the buffer (so a key waiting before the call marks it), rather than for a
+// fixed time: on a loaded machine ROLL may start late, and keys typed before its discard would
+// be thrown away, leaving it to wait for ever.
+std::thread type_after_discard(std::chrono::milliseconds delay, int count, uint16_t key) {
+  if (waiting() == 0) PC_KEYIN('.');
+  return std::thread([=] {
+    // A ROLL that never discards must fail its test, not hang it: give up after a while.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waiting() != 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    std::this_thread::sleep_for(delay);
+    for (int i = 0; i < count; i++) PC_KEYIN(key);
+  });
+}
+
 TEST(ROLL, discards_waiting_keys_and_waits_for_a_new_one) {
   empty_buffer();
   for (int i = 0; i < 3; i++) PC_KEYIN('a');
-  std::thread keyboard([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    PC_KEYIN('b');
-  });
+  std::thread keyboard = type_after_discard(std::chrono::milliseconds(30), 1, 'b');
   auto t0 = std::chrono::steady_clock::now();
   __real__Z4ROLLv();
   auto waited = std::chrono::steady_clock::now() - t0;
@@ -97,10 +109,7 @@ TEST(ROLL, discards_waiting_keys_and_waits_for_a_new_one) {
 
 TEST(ROLL, keys_that_come_together_make_one_line_and_are_all_discarded) {
   empty_buffer();
-  std::thread keyboard([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (int i = 0; i < 5; i++) PC_KEYIN('x');
-  });
+  std::thread keyboard = type_after_discard(std::chrono::milliseconds(10), 5, 'x');
   __real__Z4ROLLv();
   keyboard.join();
   // Keys entered after the poll saw the first may still come in; the rest were all discarded.
@@ -111,10 +120,7 @@ TEST(ROLL, keys_that_come_together_make_one_line_and_are_all_discarded) {
 
 TEST(ROLL, counts_the_polls_that_found_the_buffer_empty) {
   empty_buffer();
-  std::thread keyboard([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    PC_KEYIN('k');
-  });
+  std::thread keyboard = type_after_discard(std::chrono::milliseconds(20), 1, 'k');
   uint32_t n = __real__Z4ROLLv();
   keyboard.join();
   EXPECT_GT(n, 1000u) << "twenty milliseconds of polling";

@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# What Hexora needs on this machine, and its installation through the system's package manager.
+#   setup.sh program   what building and running the programs needs (`make run`)
+#   setup.sh test      that, and what the tests, benchmarks and fuzz targets need (`make test`)
+#   setup.sh check M   names what mode M lacks, installs nothing; status 1 when it cannot build
+# Nothing is printed when nothing is missing. Otherwise one line says what is installed,
+# with apt-get as root, or through sudo; when neither can be had, one message names the
+# packages and the command, and the status is 1, so make stops before building.
+# The tests source this file and replace the probes and the installer.
+
+# Requirements: a name, what it is in words, and whether building can go on without it.
+PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
+TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer"
+OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
+
+describe() {
+  case $1 in
+    cxx) echo "a C++20 compiler" ;;
+    cmake) echo "CMake 3.20 or later" ;;
+    pkgconfig) echo "pkg-config" ;;
+    ncurses) echo "the ncurses development files" ;;
+    sdl2) echo "SDL2 (for hexora-window)" ;;
+    gtest) echo "GoogleTest and GoogleMock" ;;
+    benchmark) echo "Google Benchmark" ;;
+    tmux) echo "tmux" ;;
+    strace) echo "strace" ;;
+    xvfb) echo "Xvfb" ;;
+    xauth) echo "xauth" ;;
+    xdotool) echo "xdotool" ;;
+    x11) echo "the X11 development files" ;;
+    clang) echo "clang" ;;
+    fuzzer) echo "clang's fuzzer runtime" ;;
+  esac
+}
+
+# The packages of Debian and of the distributions built on it (Ubuntu, Mint, ...).
+apt_packages() {
+  case $1 in
+    cxx) echo g++ ;;
+    cmake) echo cmake ;;
+    pkgconfig) echo pkg-config ;;
+    ncurses) echo libncurses-dev ;;
+    sdl2) echo libsdl2-dev ;;
+    gtest) echo libgtest-dev libgmock-dev ;;
+    benchmark) echo libbenchmark-dev ;;
+    tmux) echo tmux ;;
+    strace) echo strace ;;
+    xvfb) echo xvfb ;;
+    xauth) echo xauth ;;
+    xdotool) echo xdotool ;;
+    x11) echo libx11-dev ;;
+    clang) echo clang ;;
+    fuzzer) echo libclang-rt-dev ;;
+  esac
+}
+
+# "apt" where apt-get installs this system's packages, empty where its names are not known.
+package_family() {
+  local id="" like=""
+  if [ -r /etc/os-release ]; then
+    id=$(. /etc/os-release && echo "${ID:-}")
+    like=$(. /etc/os-release && echo "${ID_LIKE:-}")
+  fi
+  case " $id $like " in
+    *" debian "* | *" ubuntu "*) command -v apt-get >/dev/null && echo apt ;;
+  esac
+}
+
+# compiles COMPILER FLAGS...: whether the C++ on standard input compiles and links.
+compiles() {
+  local compiler=$1 out
+  shift
+  out=$(mktemp) || return 1
+  "$compiler" "$@" -x c++ - -o "$out" >/dev/null 2>&1
+  local status=$?
+  rm -f "$out"
+  return $status
+}
+
+cxx_compiler() {
+  local c
+  for c in ${CXX:-} c++ g++ clang++; do
+    command -v "$c" >/dev/null && { echo "$c"; return 0; }
+  done
+  return 1
+}
+
+# version_at_least VERSION MINIMUM: dotted numbers compared field by field.
+version_at_least() {
+  local IFS=.
+  local -a have=($1) want=($2)
+  local i
+  for i in 0 1 2; do
+    [ "${have[i]:-0}" -gt "${want[i]:-0}" ] && return 0
+    [ "${have[i]:-0}" -lt "${want[i]:-0}" ] && return 1
+  done
+  return 0
+}
+
+# probe NAME: is the requirement met on this machine?
+probe() {
+  case $1 in
+    cxx)
+      local c
+      c=$(cxx_compiler) || return 1
+      printf '#if __cplusplus < 202002L\n#error no C++20\n#endif\nint main() {}\n' |
+        compiles "$c" -std=c++20
+      ;;
+    cmake)
+      command -v cmake >/dev/null || return 1
+      local v
+      v=$(cmake --version 2>/dev/null | sed -n 's/^cmake version \([0-9.]*\).*/\1/p')
+      [ -n "$v" ] && version_at_least "$v" 3.20
+      ;;
+    pkgconfig) command -v pkg-config >/dev/null ;;
+    ncurses) pkg_exists tinfo ;;
+    sdl2) pkg_exists sdl2 ;;
+    gtest) pkg_exists gtest gmock ;;
+    benchmark) pkg_exists benchmark ;;
+    tmux) command -v tmux >/dev/null ;;
+    strace) command -v strace >/dev/null ;;
+    xvfb) command -v Xvfb >/dev/null && command -v xvfb-run >/dev/null ;;
+    xauth) command -v xauth >/dev/null ;;
+    xdotool) command -v xdotool >/dev/null ;;
+    x11) pkg_exists x11 ;;
+    clang) command -v clang++ >/dev/null ;;
+    fuzzer)
+      command -v clang++ >/dev/null || return 1
+      printf 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }\n' |
+        compiles clang++ -fsanitize=fuzzer
+      ;;
+    *) return 1 ;;
+  esac
+}
+
+pkg_exists() { command -v pkg-config >/dev/null && pkg-config --exists "$@"; }
+
+is_root() { [ "$(id -u)" = 0 ]; }
+
+sudo_present() { command -v sudo >/dev/null; }
+
+# sudo that can ask for a password on a terminal, or that needs none.
+sudo_usable() {
+  sudo_present || return 1
+  [ -t 0 ] || sudo -n true 2>/dev/null
+}
+
+# install PREFIX PACKAGES...: the package manager's own output goes to a log, shown on failure.
+install_packages() {
+  local log status
+  log=$(mktemp) || return 1
+  # Through env, as sudo drops the caller's environment: no question is ever asked.
+  local apt="$1 env DEBIAN_FRONTEND=noninteractive apt-get"
+  { $apt update -q && $apt install -y -q "${@:2}"; } </dev/null >"$log" 2>&1
+  status=$?
+  [ $status = 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return $status
+}
+
+say() { echo "setup: $*" >&2; }
+
+words() {  # the descriptions of the named requirements, joined with commas
+  local n out=""
+  for n in "$@"; do out+="${out:+, }$(describe "$n")"; done
+  echo "$out"
+}
+
+missing_of() {  # MODE: the requirements this machine lacks, by name
+  local needs=$PROGRAM_NEEDS n missing=""
+  [ "$1" = test ] && needs="$PROGRAM_NEEDS $TEST_NEEDS"
+  for n in $needs; do probe "$n" || missing+=" $n"; done
+  echo $missing
+}
+
+required_of() {  # MODE NAMES...: those the mode cannot do without
+  local mode=$1 n out=""
+  shift
+  for n in "$@"; do
+    # SDL2 is optional only for the program: the window's tests need it.
+    [ "$mode" = program ] && [[ " $OPTIONAL " == *" $n "* ]] || out+=" $n"
+  done
+  echo $out
+}
+
+# setup_main MODE: the whole set-up; its status is what make sees.
+setup_main() {
+  local mode=${1:-}
+  case $mode in
+    program | test) ;;
+    check)
+      local lacking
+      lacking=$(missing_of "${2:-test}")
+      [ -z "$lacking" ] && return 0
+      echo "missing: $(words $lacking)"
+      [ -z "$(required_of "${2:-test}" $lacking)" ]
+      return
+      ;;
+    *)
+      echo "usage: setup.sh program|test|check program|check test" >&2
+      return 2
+      ;;
+  esac
+
+  local -a missing required
+  read -ra missing <<<"$(missing_of "$mode")"
+  [ ${#missing[@]} = 0 ] && return 0
+  read -ra required <<<"$(required_of "$mode" "${missing[@]}")"
+
+  local family
+  family=$(package_family)
+  if [ -z "$family" ]; then
+    if [ ${#required[@]} = 0 ]; then
+      say "$(words "${missing[@]}") not found: building without it"
+      return 0
+    fi
+    say "missing $(words "${missing[@]}"); the package names of this system are not known here:" \
+        "install them with its package manager, then run make again"
+    return 1
+  fi
+
+  local -a packages=() p
+  local n
+  for n in "${missing[@]}"; do read -ra p <<<"$(apt_packages "$n")"; packages+=("${p[@]}"); done
+  local prefix=""
+  if ! is_root; then
+    if sudo_usable; then
+      prefix=sudo
+    elif [ ${#required[@]} = 0 ]; then
+      say "$(words "${missing[@]}") not found, and not root to install ${packages[*]}:" \
+          "building without it"
+      return 0
+    else
+      local how="as root with: apt-get install ${packages[*]}"
+      sudo_present && how="with: sudo apt-get install ${packages[*]}"
+      say "missing $(words "${missing[@]}"); install $how"
+      return 1
+    fi
+  fi
+
+  say "installing ${packages[*]} with ${prefix:+sudo }apt-get"
+  install_packages "$prefix" "${packages[@]}" || { say "apt-get failed; nothing was built"; return 1; }
+  local still
+  still=$(required_of "$mode" $(missing_of "$mode"))
+  [ -z "$still" ] || { say "still missing after the install: $(words $still)"; return 1; }
+  return 0
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  setup_main "$@"
+fi

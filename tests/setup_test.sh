@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# setup.sh's choices as a function of what the machine has: which packages it installs, how,
+# and what it says when it cannot, with the probes, root, sudo and the installer replaced, so
+# nothing is installed. Then its real probes and installer against stand-in commands, and this
+# machine, where the tests were just built, lacks nothing that the tests need.
+# Usage: setup_test.sh SETUP_SCRIPT
+set -u
+SETUP=$1
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+FAILED=0
+fail() { echo "FAIL: $*"; FAILED=1; }
+
+# scenario MODE MISSING ROOT SUDO FAMILY AFTER: runs setup_main on a machine that lacks
+# MISSING, is root or not (yes/no), has sudo usable, present but unusable, or none
+# (yes/locked/no), whose package names are FAMILY's ("apt" or empty), and that after an install
+# still lacks AFTER ("fail": apt-get fails). Leaves the status in $TMP/status, what it said in
+# $TMP/said and the installer's arguments in $TMP/installed.
+scenario() {
+  : >"$TMP/installed"
+  (
+    . "$SETUP"
+    MISSING=" $2 " ROOT=$3 SUDO=$4 FAMILY=$5 AFTER=$6
+    probe() { [[ "$MISSING" != *" $1 "* ]]; }
+    is_root() { [ "$ROOT" = yes ]; }
+    sudo_present() { [ "$SUDO" != no ]; }
+    sudo_usable() { [ "$SUDO" = yes ]; }
+    package_family() { echo "$FAMILY"; }
+    install_packages() {
+      echo "${1:-none}" "${@:2}" >"$TMP/installed"
+      [ "$AFTER" = fail ] && return 100
+      MISSING=" $AFTER "
+    }
+    setup_main "$1"
+  ) >"$TMP/said" 2>&1
+  echo $? >"$TMP/status"
+}
+
+# Each row: name | mode | missing | root | sudo | family | after | status | installer's arguments
+# ("-": not called) | a text that what it said contains ("-": it said nothing).
+while IFS='|' read -r NAME MODE MISSING ROOT SUDO FAMILY AFTER STATUS INSTALLED SAID; do
+  scenario "$MODE" "$MISSING" "$ROOT" "$SUDO" "$FAMILY" "$AFTER"
+  GOT_STATUS=$(cat "$TMP/status")
+  GOT_INSTALLED=$(cat "$TMP/installed")
+  [ "$GOT_STATUS" = "$STATUS" ] || fail "$NAME: status $GOT_STATUS, not $STATUS ($(cat "$TMP/said"))"
+  if [ "$INSTALLED" = - ]; then
+    [ -z "$GOT_INSTALLED" ] || fail "$NAME: installed '$GOT_INSTALLED'"
+  else
+    [ "$GOT_INSTALLED" = "$INSTALLED" ] || fail "$NAME: installed '$GOT_INSTALLED', not '$INSTALLED'"
+  fi
+  if [ "$SAID" = - ]; then
+    [ ! -s "$TMP/said" ] || fail "$NAME: said '$(cat "$TMP/said")'"
+  else
+    grep -qF -- "$SAID" "$TMP/said" || fail "$NAME: said '$(cat "$TMP/said")', without '$SAID'"
+    # One line, unless an install went wrong and says how.
+    [ "$STATUS" != 0 ] && [ "$INSTALLED" != - ] || [ "$(wc -l <"$TMP/said")" -le 1 ] ||
+      fail "$NAME: said more than one line: $(cat "$TMP/said")"
+  fi
+done <<'EOF'
+nothing missing|program||no|no|apt||0|-|-
+nothing missing for the tests|test||no|no|apt||0|-|-
+the compiler missing, as root|program|cxx|yes|no|apt||0|none g++|setup: installing g++ with apt-get
+the compiler missing, with sudo|program|cxx|no|yes|apt||0|sudo g++|setup: installing g++ with sudo apt-get
+the compiler missing, not root and no sudo|program|cxx|no|no|apt||1|-|missing a C++20 compiler; install as root with: apt-get install g++
+the compiler missing, sudo needs a password and there is no terminal|program|cxx|no|locked|apt||1|-|install with: sudo apt-get install g++
+all of the program missing, not root and no sudo|program|cxx cmake pkgconfig ncurses sdl2|no|no|apt||1|-|apt-get install g++ cmake pkg-config libncurses-dev libsdl2-dev
+only SDL2 missing, as root|program|sdl2|yes|no|apt||0|none libsdl2-dev|installing libsdl2-dev
+only SDL2 missing, not root and no sudo: built without the window|program|sdl2|no|no|apt||0|-|building without it
+only SDL2 missing, unknown system: built without the window|program|sdl2|yes|no|||0|-|building without it
+only SDL2 missing for the tests, not root and no sudo|test|sdl2|no|no|apt||1|-|apt-get install libsdl2-dev
+the test tools missing, as root|test|gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer|yes|no|apt||0|none libgtest-dev libgmock-dev libbenchmark-dev tmux strace xvfb xauth xdotool libx11-dev clang libclang-rt-dev|installing libgtest-dev
+the test tools are not the program's|program|gtest tmux|yes|no|apt||0|-|-
+the program's needs come with the tests'|test|cmake gtest|yes|no|apt||0|none cmake libgtest-dev libgmock-dev|installing cmake libgtest-dev libgmock-dev
+unknown system, compiler missing|program|cxx ncurses|yes|no|||1|-|missing a C++20 compiler, the ncurses development files; the package names of this system are not known
+apt-get fails|program|cmake|yes|no|apt|fail|1|none cmake|apt-get failed
+still missing after the install|program|cmake|yes|no|apt|cmake|1|none cmake|still missing after the install: CMake 3.20 or later
+only SDL2 still missing after the install|program|cmake sdl2|yes|no|apt|sdl2|0|none cmake libsdl2-dev|installing cmake libsdl2-dev
+EOF
+
+# An unknown mode is refused.
+bash "$SETUP" build >/dev/null 2>&1
+[ $? = 2 ] || fail "an unknown mode was not refused with status 2"
+
+# The real CMake probe reads the version that cmake prints.
+mkdir "$TMP/bin"
+for ROW in "3.16.3:1" "3.20.0:0" "3.25.1:0" "4.0.2:0" "2.8.12:1" "garbage:1"; do
+  VERSION=${ROW%:*} WANT=${ROW#*:}
+  printf '#!/bin/sh\necho "cmake version %s"\n' "$VERSION" >"$TMP/bin/cmake"
+  chmod +x "$TMP/bin/cmake"
+  (. "$SETUP"; PATH="$TMP/bin:$PATH" probe cmake)
+  GOT=$?
+  [ "$GOT" = "$WANT" ] || fail "cmake $VERSION: the probe gave $GOT, not $WANT"
+done
+# ... and a compiler without C++20 is not taken for one.
+printf '#!/bin/sh\nexit 1\n' >"$TMP/bin/c++"
+chmod +x "$TMP/bin/c++"
+(. "$SETUP"; CXX="$TMP/bin/c++" probe cxx) && fail "a compiler that fails passed for C++20"
+
+# The installer, with stand-ins for sudo (which drops the caller's environment, as the real
+# one does) and apt-get (which records how it was called, and fails on a package "nosuch").
+cat >"$TMP/bin/sudo" <<'END'
+#!/bin/sh
+exec env -i PATH="$PATH" CALLS="$CALLS" "$@"
+END
+cat >"$TMP/bin/apt-get" <<'END'
+#!/bin/sh
+echo "$* frontend=${DEBIAN_FRONTEND:-}" >>"$CALLS"
+case " $* " in *" nosuch "*) echo "E: Unable to locate package nosuch"; exit 100 ;; esac
+END
+chmod +x "$TMP/bin/sudo" "$TMP/bin/apt-get"
+for PREFIX in "" sudo; do
+  export CALLS="$TMP/calls"
+  : >"$CALLS"
+  (. "$SETUP"; PATH="$TMP/bin:$PATH" install_packages "$PREFIX" g++ cmake) >"$TMP/said" 2>&1 ||
+    fail "installing with '$PREFIX' failed: $(cat "$TMP/said")"
+  WANT="update -q frontend=noninteractive"$'\n'"install -y -q g++ cmake frontend=noninteractive"
+  [ "$(cat "$CALLS")" = "$WANT" ] || fail "apt-get with '$PREFIX' was called: $(cat "$CALLS")"
+  [ ! -s "$TMP/said" ] || fail "a good install with '$PREFIX' said: $(cat "$TMP/said")"
+  (. "$SETUP"; PATH="$TMP/bin:$PATH" install_packages "$PREFIX" nosuch) >"$TMP/said" 2>&1 &&
+    fail "a failed install with '$PREFIX' gave status 0"
+  grep -q "Unable to locate package nosuch" "$TMP/said" || fail "a failed install hid apt's words"
+done
+
+# The tests run here, so this machine has all that they need: the real probes must say so,
+# or every make test would install again.
+SAID=$(bash "$SETUP" check test 2>&1) || fail "the real probes find missing on this machine: $SAID"
+
+exit $FAILED
