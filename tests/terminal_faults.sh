@@ -109,7 +109,8 @@ fault_sigterm_while_output_stopped() {
 }
 
 # Keys typed for the program that it has not read when it ends go with it, not to the shell:
-# a paste comes while the program is held at its closing screen, and it wakes to a SIGTERM.
+# a paste comes while the program is held at its closing screen, and it wakes to a SIGTERM
+# and the keys.
 fault_paste_then_sigterm_at_closing_screen() {
   start paste 80 25 'set +m  # the stop below is not the job'"'"'s: the shell waits on
 run "$HEXORA"; S=$?
@@ -123,7 +124,12 @@ stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exi
   sleep 0.3
   kill -s TERM "$(cat "$DIR/pid")"
   kill -s CONT "$(cat "$DIR/pid")"
-  ended 143
+  # Awake, the program may take the first pasted key as the closing one before the signal.
+  wait_for "the end of the run" exists status
+  local STATUS
+  STATUS=$(cat "$DIR/status")
+  [[ "$STATUS" == 143 || "$STATUS" == 0 ]] || fail "exit status $STATUS, not 143 or 0"
+  ended "$STATUS"
   expect "bytes left for the shell" "$(wc -c <"$DIR/typeahead.txt")" 0
 }
 
