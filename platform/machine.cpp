@@ -39,8 +39,11 @@ std::string PC_DATADIR;
 static std::atomic<uint32_t> key_event{0};
 static std::atomic<bool> keys_ended{false};
 static std::string notes;
-static std::string lost;      // why console output was lost, "" while it was not
-static bool printed = false;  // the program wrote console output
+// Console output that was lost: the errno of the first failure (PC_STDOUT_CLOSED when there
+// was no standard output), 0 while none was; and whether the program wrote any. The program
+// writes them, and the exit reads them from whichever thread it runs on.
+static std::atomic<int> lost{0};
+static std::atomic<bool> printed{false};
 static pthread_t program;  // the thread that PC_RESET ran on, which runs the program
 
 // Service calls the program has made so far, counted on the way into each service and on the
@@ -69,7 +72,7 @@ void PC_RESET(uint8_t mode) {
   keys_ended = false;
   calls = 0;
   notes.clear();
-  lost.clear();
+  lost = 0;
   printed = false;
   program = pthread_self();
 }
@@ -186,21 +189,21 @@ void PC_PRINTF(const char *fmt, ...) {
   }
   printed = true;
   BE_CONSOLE(big.empty() ? small : big.data(), size_t(n));
-  if (ferror(stdout)) PC_CONSOLE_LOST(strerror(errno));  // the back ends' console is stdout
+  if (ferror(stdout)) PC_CONSOLE_LOST(errno);  // the back ends' console is stdout
 }
 
 void PC_NOTE(const std::string &line) { notes += line + "\n"; }
 
-void PC_CONSOLE_LOST(const std::string &why) {
-  if (lost.empty()) lost = why;
+void PC_CONSOLE_LOST(int why) {
+  int none = 0;
+  lost.compare_exchange_strong(none, why);
 }
 
 void PC_RESTORE() {
-  if (fflush(stdout) != 0 || ferror(stdout)) PC_CONSOLE_LOST(strerror(errno));
-  if (printed && !lost.empty()) {
-    PC_NOTE("hexora: console output lost: " + lost);
-    lost.clear();
-  }
+  if (fflush(stdout) != 0 || ferror(stdout)) PC_CONSOLE_LOST(errno);
+  if (int why = lost.exchange(0); why && printed)
+    PC_NOTE(std::string("hexora: console output lost: ") +
+            (why == PC_STDOUT_CLOSED ? "standard output is closed" : strerror(why)));
   BE_RESTORE();
   if (!notes.empty()) {
     fputs(notes.c_str(), stderr);

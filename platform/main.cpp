@@ -36,7 +36,7 @@ int main(int argc, char **argv, char **envp) {
     std::abort();
   });
   PC_RESET(3);
-  if (out_closed) PC_CONSOLE_LOST("standard output is closed");
+  if (out_closed) PC_CONSOLE_LOST(PC_STDOUT_CLOSED);
   PC_DATADIR = data_finder::installed_dir();
   BE_START(argc, argv);
   PC_EXIT(MAIN(argc, argv, envp));

@@ -413,6 +413,13 @@ void BE_START(int, char **) {
   choose_texts();
 
   std::thread(display_thread).detach();
+  // The display thread takes the signals: every other thread blocks them, so none is left
+  // waiting on a thread that sleeps in the key read.
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (int sig : tty::ending_signals) sigaddset(&taken, sig);
+  for (int sig : noted_signals) sigaddset(&taken, sig);
+  pthread_sigmask(SIG_BLOCK, &taken, nullptr);
   keyboard_start(key_fd, entered);
 }
 

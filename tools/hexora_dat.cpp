@@ -142,8 +142,8 @@ int show(std::string file, const std::string &number) {
     std::string installed = data_finder::installed_dir();
     file = data_finder::find("hexora.dat", installed);
     if (file.empty())
-      return failure("no hexora.dat in " + here + (installed.empty() ? "" : " or " + installed) +
-                     ", in any letter case");
+      return failure("no hexora.dat in " + data_finder::shown(here) +
+                     (installed.empty() ? "" : " or " + data_finder::shown(installed)) + ", in any letter case");
   }
   std::string why;
   std::FILE *in = open_stream(file, why);
