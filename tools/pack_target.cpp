@@ -132,7 +132,9 @@ bool resolve(std::string target, Resolved &r, std::string &why) {
 bool replace(const Resolved &r, const std::string &bytes, std::string &why) {
   std::filesystem::path p(r.name);
   std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
-  TempFile temp((dir / ("." + p.filename().string() + ".XXXXXX")).string());
+  std::string hidden = ".";
+  hidden += p.filename().string();
+  TempFile temp((dir / (hidden + ".XXXXXX")).string());
   if (temp.fd < 0) {
     why = "cannot write in " + dir.string() + ": " + strerror(errno);
     return false;
