@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -33,7 +34,7 @@ static void timed_wait(uint32_t (*wait)(), double &polls, double &seconds) {
   seconds += std::chrono::duration<double>(t1 - t0).count();
 }
 
-static double ratio;
+static double ratio, roll_rate;
 
 static void roll_against_bare_loop(benchmark::State &s) {
   PC_RESET(3);
@@ -45,7 +46,8 @@ static void roll_against_bare_loop(benchmark::State &s) {
     if (!roll_first) timed_wait(ROLL, roll_polls, roll_s);
     roll_first = !roll_first;
   }
-  ratio = (roll_polls / roll_s) / (bare_polls / bare_s);
+  roll_rate = roll_polls / roll_s;
+  ratio = roll_rate / (bare_polls / bare_s);
   s.counters["bare_polls_per_s"] = bare_polls / bare_s;
   s.counters["ROLL_polls_per_s"] = roll_polls / roll_s;
   s.counters["ratio"] = ratio;
@@ -58,4 +60,11 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   printf("ROLL polls per second / bare loop: %.3f (target 0.95 or better)\n", ratio);
+  // The bias that a key press's timing leaves in a line: at most max f / R for a unimodal
+  // density f of the moment the key arrives and R polls a second. A person's press spreads
+  // over some 10 ms: as a normal spread, max f = 1 / (sigma sqrt(2 pi)).
+  const double sigma = 0.010, max_f = 1 / (sigma * std::sqrt(2 * M_PI));
+  printf("ROLL polls %.2f G times a second: for key presses spread normally with sigma 10 ms\n"
+         "(max f = %.1f per second), |P(yin) - 1/2| <= max f / R = %.1e\n",
+         roll_rate / 1e9, max_f, max_f / roll_rate);
 }

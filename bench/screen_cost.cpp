@@ -197,17 +197,62 @@ double quantile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
 }
 
-// Processor nanoseconds that all threads of P have used so far.
-int64_t cpu_ns(pid_t p) {
+// A field of a /proc status file, in kB or as a count ("VmHWM", "Threads"); -1 when it is not
+// there.
+long status_field(const std::string &status, const std::string &name) {
+  std::ifstream f(status);
+  for (std::string line; std::getline(f, line);)
+    if (line.compare(0, name.size() + 1, name + ":") == 0) return atol(line.c_str() + name.size() + 1);
+  return -1;
+}
+
+long status_field(pid_t p, const std::string &name) {
+  return status_field("/proc/" + std::to_string(p) + "/status", name);
+}
+
+// The sum over the threads of P of what READ gives for each thread's folder in /proc.
+template <class Reader> int64_t over_threads(pid_t p, Reader read) {
   int64_t sum = 0;
   std::error_code e;
   std::string tasks = "/proc/" + std::to_string(p) + "/task";
-  for (const auto &t : std::filesystem::directory_iterator(tasks, e)) {
-    std::ifstream f(t.path() / "schedstat");
-    long long ns;
-    if (f >> ns) sum += ns;
-  }
+  for (const auto &t : std::filesystem::directory_iterator(tasks, e)) sum += read(t.path());
   return sum;
+}
+
+// Processor nanoseconds that all threads of P have used so far.
+int64_t cpu_ns(pid_t p) {
+  return over_threads(p, [](const std::filesystem::path &t) {
+    std::ifstream f(t / "schedstat");
+    long long ns;
+    return f >> ns ? int64_t(ns) : 0;
+  });
+}
+
+// How often the threads of P have been switched in so far: each wake-up of a sleeping thread
+// counts, and so does each time one was preempted and ran again.
+long wakeups(pid_t p) {
+  return long(over_threads(p, [](const std::filesystem::path &t) {
+    return status_field(t / "status", "voluntary_ctxt_switches") +
+           status_field(t / "status", "nonvoluntary_ctxt_switches");
+  }));
+}
+
+// Memory and threads of a process, read while it runs.
+struct Usage {
+  long peak_kb, now_kb, threads;
+};
+
+Usage usage_of(pid_t p) {
+  return {status_field(p, "VmHWM"), status_field(p, "VmRSS"), status_field(p, "Threads")};
+}
+
+void print_usage(const char *who, const Usage &u) {
+  printf("  %s: peak resident memory %.1f MB (%.1f MB now), %ld threads\n", who,
+         double(u.peak_kb) / 1024, double(u.now_kb) / 1024, u.threads);
+}
+
+void print_wakeups(const char *who, long wakes, int64_t wall_ns) {
+  printf("  %s: %.2f wake-ups a second\n", who, double(wakes) / (double(wall_ns) / 1e9));
 }
 
 void print_cpu(const char *who, int64_t ns, int64_t wall_ns) {
@@ -264,8 +309,11 @@ void terminal(const char *hexora) {
   double step = quantile(steps, 0.5);
 
   int64_t c0 = cpu_ns(h.pid), t0 = now_ns();
+  long k0 = wakeups(h.pid);
   size_t idle_bytes = joined(collect(h.fd, seconds_idle * 1000, seconds_idle * 1000)).size();
   int64_t c1 = cpu_ns(h.pid), t1 = now_ns();
+  long k1 = wakeups(h.pid);
+  Usage u = usage_of(h.pid);
 
   // A stop and a continue from outside: the back end draws the whole screen again.
   std::vector<double> full;
@@ -296,6 +344,8 @@ void terminal(const char *hexora) {
   printf("  on the closing screen, %.1f s of wall time, %zu bytes written:\n",
          double(t1 - t0) / 1e9, idle_bytes);
   print_cpu("hexora", c1 - c0, t1 - t0);
+  print_wakeups("hexora", k1 - k0, t1 - t0);
+  print_usage("hexora", u);
 }
 
 // The first read from from on that came after the store at stored and ends with the character
@@ -421,8 +471,11 @@ void window(const char *bin) {
   sleep_ms(6000);  // the 32 steps of the title take 4 s
 
   int64_t c0 = cpu_ns(w), s0 = cpu_ns(x), t0 = now_ns();
+  long k0 = wakeups(w);
   sleep_ms(seconds_idle * 1000);
   int64_t c1 = cpu_ns(w), s1 = cpu_ns(x), t1 = now_ns();
+  long k1 = wakeups(w);
+  Usage u = usage_of(w);
 
   // The key that closes the screen: it ends the run only if the six before it were taken.
   Outcome({"xdotool", "key", "x"}, display, 10000);
@@ -431,7 +484,9 @@ void window(const char *bin) {
 
   printf("  on the closing screen, %.1f s of wall time:\n", double(t1 - t0) / 1e9);
   print_cpu("hexora-window", c1 - c0, t1 - t0);
+  print_wakeups("hexora-window", k1 - k0, t1 - t0);
   print_cpu("the X server meanwhile", s1 - s0, t1 - t0);
+  print_usage("hexora-window", u);
 }
 
 }  // namespace

@@ -3,19 +3,29 @@
 
 #include "utf8.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
-#include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace data_finder {
 
+// Plain string work, not std::filesystem: this runs before the prompt, and the path is always
+// absolute and already resolved.
+std::string installed_dir_of(const std::string &exe) {
+  std::string prefix = exe.substr(0, exe.rfind('/'));   // the bin/ folder
+  prefix.erase(std::min(prefix.size(), prefix.rfind('/')));  // and the folder that holds it
+  return prefix + "/share/hexora";
+}
+
 std::string installed_dir() {
-  std::error_code e;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", e);
-  return e ? "" : (exe.parent_path().parent_path() / "share" / "hexora").string();
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+  if (n <= 0 || size_t(n) == sizeof exe) return "";
+  return installed_dir_of(std::string(exe, size_t(n)));
 }
 
 std::vector<std::string> folders(const std::string &installed) {

@@ -11,6 +11,8 @@ namespace data_finder {
 
 // share/hexora beside the bin/ that holds this executable; "" when that is unknown.
 std::string installed_dir();
+// share/hexora beside the folder that holds the executable EXE, an absolute path.
+std::string installed_dir_of(const std::string &exe);
 
 // The folders looked in, in order: the current directory, then INSTALLED unless it is "".
 std::vector<std::string> folders(const std::string &installed);

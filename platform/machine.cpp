@@ -65,7 +65,12 @@ struct Service {
 }
 
 void PC_RESET(uint8_t mode) {
-  for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
+  // At the first power-on video memory is clear already: static storage starts zero, and
+  // storing into its 64 KiB would only make the prompt wait.
+  static bool powered_before = false;
+  if (powered_before)
+    for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
+  powered_before = true;
   PC_MODE = mode;
   PC_KBHEAD = KB_START;
   PC_KBTAIL = KB_START;

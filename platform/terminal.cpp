@@ -1,6 +1,8 @@
 // The terminal back end of `hexora`: the keyboard is standard input, the monitor is the
 // controlling terminal, driven through terminfo. A display thread shows video memory while
 // mode 6 is in force and handles the signals; one restore routine puts the terminal back.
+// The prompt needs none of the screen: the terminal's description, the characters of the codes
+// and the display thread are made when mode 6 is first asked for.
 #include "capability.h"
 #include "cellmap.h"
 #include "cga.h"
@@ -49,7 +51,8 @@ struct Sequences {
   bool scrolls_at_end = false;  // writing the bottom-right cell would scroll
 };
 
-// Set once by BE_START before the threads start; only read afterwards, from anywhere.
+// Set once on the program's thread before the threads that read them start (the wake pipe in
+// BE_START, the rest by prepare()); only read afterwards, from anywhere.
 struct Setup {
   int term_fd = -1;             // the controlling terminal: the display
   bool can_show = false;        // terminfo can address its cursor
@@ -69,14 +72,15 @@ struct Shared {
   // While no keystroke comes after it, video memory cannot change.
   std::atomic<uint64_t> keyread_mark{0};
   std::atomic<uint32_t> keystrokes{0};
+  std::atomic<bool> display_started{false};  // from now on the display thread reads the pipe
+  std::atomic<bool> finished{false};         // restored for the exit: nothing more is shown
 } shared;
 
 // Under lock: frames, mode changes, suspension and the restore take turns; after the restore,
 // no frame goes out. Recursive, for an exit that begins inside it.
 struct Display {
   std::recursive_mutex lock;
-  bool showing = false;   // mode 6 is shown
-  bool finished = false;  // restored for the exit: nothing more is shown
+  bool showing = false;  // mode 6 is shown
   int height = rows, width = cols;
   uint8_t seen[rows][cols][8];  // the cell bytes at the last scan
   uint8_t codes[rows][cols];    // the code those bytes show
@@ -309,7 +313,7 @@ void show() {
 // Back from a suspension: the keyboard mode again (the shell may have changed the modes
 // meanwhile), and the screen whole if it was shown.
 void resume() {
-  if (display.finished) return;
+  if (shared.finished) return;
   tty::resume();
   if (display.showing) show();
 }
@@ -317,13 +321,31 @@ void resume() {
 // Suspension, resumption and a new size: the display thread's work too.
 constexpr int noted_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-// Hands the signal to the display thread. Should the pipe fail, a signal that ends the program
-// still ends it restored, from here.
+void forward(int sig);
+
+// A signal that came before the display thread started: nothing is shown yet, so only the
+// keyboard's modes are at stake, and the work is done here, with async-signal-safe calls.
+void before_display(int sig) {
+  if (sig == SIGWINCH) return;
+  if (sig != SIGCONT) {
+    restore();
+    tty::raise_default(sig);  // ends the run, or stops it until fg
+    if (sig != SIGTSTP) _exit(128 + sig);
+    tty::catch_signal(SIGTSTP, forward, SA_RESTART);
+  }
+  if (!shared.finished) tty::resume();
+}
+
+// Hands the signal to the display thread. Before it runs, or should the pipe fail for a signal
+// that ends the program, the signal is handled here.
 void forward(int sig) {
   int e = errno;
   if (sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) shared.ending = true;
   char b = char(sig);
-  if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) {
+  if (!shared.display_started.load(std::memory_order_acquire))
+    before_display(sig);
+  else if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT &&
+           sig != SIGWINCH) {
     restore();
     tty::raise_default(sig);
   }
@@ -335,7 +357,7 @@ void signalled(int sig) {
   if (sig == SIGWINCH || sig == SIGCONT) {
     if (sig == SIGCONT)
       resume();
-    else if (display.showing && !display.finished)
+    else if (display.showing && !shared.finished)
       show();
     return;
   }
@@ -348,7 +370,7 @@ void signalled(int sig) {
   }
   // A signal that ends the program: restored, it ends the program by the default action, so
   // the shell sees which signal it was.
-  display.finished = true;
+  shared.finished = true;
   restore();
   tty::raise_default(sig);
   _exit(128 + sig);
@@ -364,7 +386,7 @@ void signalled(int sig) {
     int timeout = -1;
     {
       std::lock_guard held(display.lock);
-      if (display.showing && !display.finished && !asleep) {
+      if (display.showing && !shared.finished && !asleep) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
         timeout = int(std::max<decltype(left)>(left, 0));
       }
@@ -380,7 +402,7 @@ void signalled(int sig) {
       asleep = false;
     }
     std::lock_guard held(display.lock);
-    if (!display.showing || display.finished) continue;
+    if (!display.showing || shared.finished) continue;
     if (Clock::now() < next) continue;
     uint64_t mark = shared.keyread_mark.load(std::memory_order_acquire);
     frame();
@@ -392,6 +414,27 @@ void signalled(int sig) {
 void entered() {
   shared.keystrokes.fetch_add(1);
   wake();
+}
+
+// What mode 6 needs, made the first time it is asked for: the terminal, its description, the
+// characters of the codes and, when the terminal can show the screen, the display thread.
+void prepare() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (setup.term_fd >= 0) describe();
+  if (!setup.can_show) return;
+  choose_texts();
+  shared.display_started.store(true, std::memory_order_release);
+  std::thread(display_thread).detach();
+  // From now on the display thread takes the signals, and the program's thread blocks them:
+  // none is left waiting on a thread that sleeps in the key read.
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (int sig : tty::ending_signals) sigaddset(&taken, sig);
+  for (int sig : noted_signals) sigaddset(&taken, sig);
+  pthread_sigmask(SIG_BLOCK, &taken, nullptr);
 }
 
 }  // namespace
@@ -407,28 +450,19 @@ void BE_START(int, char **) {
   for (int sig : noted_signals) tty::catch_signal(sig, forward, SA_RESTART);
   tty::catch_faults(restore);
   tty::enter_keyboard_mode(key_fd);
-
-  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (setup.term_fd >= 0) describe();
-  choose_texts();
-
-  std::thread(display_thread).detach();
-  // The display thread takes the signals: every other thread blocks them, so none is left
-  // waiting on a thread that sleeps in the key read.
-  sigset_t taken;
-  sigemptyset(&taken);
-  for (int sig : tty::ending_signals) sigaddset(&taken, sig);
-  for (int sig : noted_signals) sigaddset(&taken, sig);
-  pthread_sigmask(SIG_BLOCK, &taken, nullptr);
   keyboard_start(key_fd, entered);
 }
 
-bool BE_HASMODE(uint8_t mode) { return mode != 6 || setup.can_show; }
+bool BE_HASMODE(uint8_t mode) {
+  if (mode != 6) return true;
+  prepare();
+  return setup.can_show;
+}
 
 void BE_SETMODE(uint8_t mode) {
   {
     std::lock_guard held(display.lock);
-    if (display.finished) return;
+    if (shared.finished) return;
     if (mode == 6) {
       display.showing = true;
       memset(display.seen, 0, sizeof display.seen);
@@ -455,7 +489,7 @@ void BE_CONSOLE(const char *text, size_t len) { fwrite(text, 1, len, stdout); }
 void BE_RESTORE() {
   shared.ending = true;  // a frame waiting on the terminal lets go of the lock
   std::lock_guard held(display.lock);
-  display.finished = true;
+  shared.finished = true;
   display.showing = false;
   restore();
 }

@@ -51,10 +51,18 @@ std::atomic<uint32_t> text_writes{0};
 // ignored stay ignored.
 sigset_t taken_signals;
 
-// The monitor looks at its events and at what the program changed this often. It polls
-// between sleeps: SDL's wait wakes itself through a second X connection, whose wake-up can
-// reach the server after the window is gone at the exit and end the process with an X error.
+// While the program runs, the monitor looks at what it changed this often, as a monitor scans
+// video memory; while the program sleeps in the key read with its last picture shown, the
+// monitor sleeps until an event comes.
 constexpr int frame_ms = 16;
+
+// The key read is about to sleep: the keystrokes entered so far, plus a flag in bit 32. While
+// no keystroke comes after it, what the monitor shows cannot change.
+std::atomic<uint64_t> keyread_mark{0};
+std::atomic<uint32_t> keystrokes{0};
+
+// What another thread sends to wake the monitor from its wait: the window is to close.
+constexpr Uint32 close_event = SDL_USEREVENT;
 
 // The standard-input keyboard: a terminal gives each key press as it comes, without echo.
 void keys_from_stdin() {
@@ -159,8 +167,13 @@ bool open_window() {
   first_size(w, h);
   dev.win = SDL_CreateWindow("Hexora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (dev.win) dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (dev.win && !dev.ren) dev.ren = SDL_CreateRenderer(dev.win, -1, 0);
+  // Software rendering into the window's own framebuffer (shared memory with the X server): a
+  // 640x200 picture needs no GPU, and a GL driver, Mesa's software one above all, would bring
+  // tens of threads and megabytes for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (dev.win)
+    dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (dev.win && !dev.ren) dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_SOFTWARE);
   if (!dev.ren) {
     if (dev.win) SDL_DestroyWindow(dev.win);
     SDL_Quit();
@@ -176,13 +189,13 @@ void drop_textures() {
   dev.enlarged = dev.picture = nullptr;
 }
 
-// With M held.
+// With m held, so no other thread is sending the monitor a wake-up. The window is hidden, not
+// destroyed: on X11 SDL sends a wake-up through a second connection to the server, and one
+// sent just before may reach the server after this; to a destroyed window it is an error,
+// which SDL_Quit would read and end the process with. The exit follows at once, and with the
+// process the server frees the window.
 void close_window() {
-  drop_textures();
-  SDL_DestroyRenderer(dev.ren);
-  SDL_DestroyWindow(dev.win);
-  SDL_Quit();
-  dev = MonitorDevices{};
+  SDL_HideWindow(dev.win);
   window = WindowState::closed;
   cv.notify_all();
 }
@@ -242,7 +255,10 @@ bool handle(const SDL_Event &e) {
     if (c_key && (k.mod & KMOD_CTRL)) end_by(SIGINT);
     // Every press and every repeat of a key that has a key code, as the BIOS's typematic
     // repeat enters it; text input is off, so no key comes twice.
-    if (k.sym != SDLK_UNKNOWN && !modifier(k.scancode)) PC_KEYIN(bioscode(k));
+    if (k.sym != SDLK_UNKNOWN && !modifier(k.scancode)) {
+      PC_KEYIN(bioscode(k));
+      keystrokes.fetch_add(1);
+    }
     return false;
   }
   case SDL_WINDOWEVENT:
@@ -275,10 +291,16 @@ void monitor() {
   std::vector<uint8_t> on_window(cga::page_size), now(cga::page_size);
   bool shown_graphics = false;
   uint32_t shown_writes = 0;
-  bool dirty = true;
-  for (;; SDL_Delay(frame_ms)) {
+  bool dirty = true, resting = false;
+  for (;;) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) dirty |= handle(e);
+    if (resting ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, frame_ms)) {
+      dirty |= handle(e);
+      while (SDL_PollEvent(&e)) dirty |= handle(e);
+    }
+    // Read before video memory: the program's stores before its key read are all seen below.
+    uint64_t mark = keyread_mark.load(std::memory_order_acquire);
+    resting = mark && uint32_t(mark) == keystrokes.load();
     {
       std::lock_guard l(m);
       if (close_asked) return close_window();
@@ -327,7 +349,13 @@ bool BE_HASMODE(uint8_t mode) { return mode <= 3 || mode == 7 || (mode == 6 && h
 // The monitor shows the change at its next frame; a text mode shows the console as written.
 void BE_SETMODE(uint8_t mode) { graphics = mode == 6; }
 
-void BE_KEYWAIT() {}
+// The key read is about to sleep. Counted before the buffer is looked at: a keystroke entered
+// after this is counted after it, and one entered before is in the buffer, so no sleep follows.
+void BE_KEYWAIT() {
+  uint32_t k = keystrokes.load();
+  if (PC_GETHEAD() != PC_GETTAIL()) return;
+  keyread_mark.store(uint64_t(1) << 32 | k, std::memory_order_release);
+}
 
 void BE_CONSOLE(const char *text, size_t len) {
   fwrite(text, 1, len, stdout);
@@ -346,6 +374,9 @@ void BE_RESTORE() {
         close_window();
       } else {
         close_asked = true;
+        SDL_Event e{};
+        e.type = close_event;
+        SDL_PushEvent(&e);
         cv.wait(l, [] { return window == WindowState::closed; });
       }
     }

@@ -1,5 +1,5 @@
-// Tests of the data file finder: which entry of the name it takes, and names as messages show
-// them.
+// Tests of the data file finder: where the installed data directory is, from the executable's
+// absolute path; which entry of the name it takes; names as messages show them.
 #include "data_finder.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,31 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+namespace {
+
+struct Case {
+  const char *exe, *dir;
+};
+
+TEST(InstalledDir, IsShareHexoraBesideTheFolderOfTheExecutable) {
+  const Case cases[] = {
+      {"/usr/local/bin/hexora", "/usr/local/share/hexora"},
+      {"/usr/bin/hexora-window", "/usr/share/hexora"},
+      {"/home/me/hexora/build/bin/hexora", "/home/me/hexora/build/share/hexora"},
+      {"/opt/a b/bin/hexora", "/opt/a b/share/hexora"},  // a blank in a folder's name
+      {"/bin/hexora", "/share/hexora"},                  // bin/ at the root
+      {"/hexora", "/share/hexora"},                      // the executable at the root
+  };
+  for (const Case &c : cases) EXPECT_EQ(data_finder::installed_dir_of(c.exe), c.dir) << c.exe;
+}
+
+TEST(InstalledDir, OfThisTestIsBesideItsOwnFolder) {
+  std::string dir = data_finder::installed_dir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.front(), '/');
+  EXPECT_EQ(dir.substr(dir.size() - 13), "/share/hexora");
+}
 
 TEST(Shown_name, control_bytes_are_escaped_as_ls_b_shows_them) {
   struct Row {
@@ -52,3 +77,5 @@ TEST_F(Finder, the_exact_name_wins_then_the_first_in_name_order) {
   EXPECT_EQ(data_finder::find_in(folder(), "hexora.dat"), folder() + "/hexora.dat");
   EXPECT_EQ(data_finder::find_in(folder(), "other.dat"), "");
 }
+
+}  // namespace

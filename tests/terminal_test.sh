@@ -98,14 +98,19 @@ wait_for() {  # WHAT CONDITION...
   until_ "$@" || fail "never saw $WHAT"
 }
 
+# N keys a little apart, so each one is a line of the casting.
+type_keys() {  # N
+  for _ in $(seq "$1"); do
+    T send-keys -t "$CASE" x
+    sleep 0.15
+  done
+}
+
 # The prompt, then six keys a little apart, each one for one line of the casting.
 cast() {
   wait_for "the prompt" row_is 1 "$PROMPT"
   sleep 0.2
-  for _ in 1 2 3 4 5 6; do
-    T send-keys -t "$CASE" x
-    sleep 0.15
-  done
+  type_keys 6
 }
 
 # The screen is drawn row by row, banner first and row 2 last: once row 2 is there, so is all.
@@ -192,10 +197,7 @@ case_output_redirected() {
   start redirected 80 25 'run "$HEXORA" > out.txt'
   wait_for "the program" exists pid
   sleep 0.3
-  for _ in 1 2 3 4 5 6; do
-    T send-keys -t "$CASE" x
-    sleep 0.15
-  done
+  type_keys 6
   shows_screen
   T send-keys -t "$CASE" x
   ended 0
@@ -263,14 +265,55 @@ case_sigquit() { signal_in_marquee sigquit QUIT 131; }
 case_crash_sigsegv() { signal_in_marquee sigsegv SEGV 139; }
 case_crash_sigabrt() { signal_in_marquee sigabrt ABRT 134; }
 
-# Ctrl-C in the casting, while the program spins in its poll loop.
-case_ctrl_c_in_casting() {
-  start casting_ctrl_c 80 25 'run "$HEXORA"'
+# A signal in the casting, while the program spins in its poll loop and before the screen
+# was ever asked for.
+signal_in_casting() {  # NAME SIGNAL STATUS
+  start "$1" 80 25 'run "$HEXORA"'
   wait_for "the prompt" row_is 1 "$PROMPT"
   T send-keys -t "$CASE" x
   sleep 0.2
-  T send-keys -t "$CASE" C-c
-  ended 130
+  if [ "$2" == C-c ]; then
+    T send-keys -t "$CASE" C-c
+  else
+    kill -s "$2" "$(cat "$DIR/pid")"
+  fi
+  ended "$3"
+}
+case_ctrl_c_in_casting() { signal_in_casting casting_ctrl_c C-c 130; }
+case_sigterm_in_casting() { signal_in_casting casting_sigterm TERM 143; }
+case_sighup_in_casting() { signal_in_casting casting_sighup HUP 129; }
+
+# Runs the program; when Ctrl-Z stops it, records the terminal's modes, waits for the file
+# "go", then brings it back with fg.
+SUSPENDABLE='
+run "$HEXORA"
+if [ $? == 148 ]; then
+  stty -g > stty.stopped
+  touch stopped
+  while [ ! -e go ]; do sleep 0.05; done
+  fg >/dev/null
+fi'
+
+# Ctrl-Z in the casting, before the screen was ever asked for; after fg, keys are keys again.
+case_ctrl_z_in_casting_then_fg() {
+  start casting_suspend 80 25 "$SUSPENDABLE"
+  wait_for "the prompt" row_is 1 "$PROMPT"
+  T send-keys -t "$CASE" x
+  sleep 0.2
+  T send-keys -t "$CASE" C-z
+  wait_for "the stop" exists stopped
+  expect "terminal modes while stopped" "$(cat "$DIR/stty.stopped")" "$(cat "$DIR/stty.before")"
+  touch "$DIR/go"
+  sleep 0.5
+  local BEFORE
+  BEFORE=$(T capture-pane -p -t "$CASE")
+  T send-keys -t "$CASE" x
+  sleep 0.3
+  expect "the screen after a key typed after fg (no echo)" "$(T capture-pane -p -t "$CASE")" "$BEFORE"
+  type_keys 4
+  shows_screen
+  T send-keys -t "$CASE" x
+  ended 0
 }
 
 # A signal ignored when the program starts stays ignored.
@@ -285,14 +328,7 @@ case_ignored_sigterm_stays_ignored() {
 }
 
 case_ctrl_z_then_fg() {
-  start suspend 80 25 '
-run "$HEXORA"
-if [ $? == 148 ]; then
-  stty -g > stty.stopped
-  touch stopped
-  while [ ! -e go ]; do sleep 0.05; done
-  fg >/dev/null
-fi'
+  start suspend 80 25 "$SUSPENDABLE"
   cast
   wait_for "the banner" row_begins 23 "╔═"
   T send-keys -t "$CASE" C-z

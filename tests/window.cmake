@@ -1,5 +1,5 @@
 # The window back end's tests: the monitor's pixels, and end-to-end runs of hexora-window
-# without a display and, labelled slow, under Xvfb.
+# without a display and under Xvfb.
 add_executable(pixels_tests pixels_test.cpp)
 target_link_libraries(pixels_tests PRIVATE hexora_pixels GTest::gtest_main)
 gtest_discover_tests(pixels_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
@@ -16,8 +16,8 @@ if(TARGET hexora-window)
     add_test(NAME window_under_xvfb
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_test.sh xvfb $<TARGET_FILE:hexora-window>
                      $<TARGET_FILE:screen_probe>)
-    # Not for the sanitizer builds: the GL driver's own threads are not instrumented, and
-    # ThreadSanitizer reports what it cannot see them synchronise.
-    set_tests_properties(window_under_xvfb PROPERTIES LABELS slow TIMEOUT 240 SKIP_RETURN_CODE 77)
+    # Also in the sanitizer builds: the window draws in software, with no GL driver and none of
+    # its threads, whose synchronisation ThreadSanitizer cannot see.
+    set_tests_properties(window_under_xvfb PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
   endif()
 endif()

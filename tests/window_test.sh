@@ -4,7 +4,8 @@
 #                                      mode 6 is not taken, the fallback lines and status 2
 #   window_test.sh xvfb EXE PROBE      in a window under Xvfb: keys sent with xdotool, the
 #                                      screen read back by PROBE (screen_probe) and compared
-#                                      with the font's glyphs cell by cell
+#                                      with the font's glyphs cell by cell; one run, then five
+#                                      at once
 # Each run happens in a fresh directory with a small data file that has all 64 records.
 set -uo pipefail
 export LC_ALL=C.UTF-8
@@ -21,7 +22,7 @@ fail() {
 if [ "$MODE" = xvfb ]; then
   command -v xvfb-run >/dev/null && command -v xdotool >/dev/null ||
     { echo "xvfb-run or xdotool is missing: skipped"; exit 77; }
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" xvfb-inside "$EXE" "$PROBE"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$0" xvfb-inside "$EXE" "$PROBE"
 fi
 
 DIR=$(mktemp -d)
@@ -171,7 +172,12 @@ endings() {
   while read -r WHEN HOW WANT; do
     CASE="$HOW at the $WHEN"
     start
-    if [ "$WHEN" = prompt ]; then wait_row 1 "$PROMPT" "$CASE"; else cast "$CASE"; fi
+    case $WHEN in
+    prompt) wait_row 1 "$PROMPT" "$CASE" ;;
+    screen) cast "$CASE" ;;
+    # The title at its stop: the program sleeps in its last key read, and so does the window.
+    rest) cast "$CASE" && wait_row 21 "$TITLE" "$CASE" && sleep 0.5 ;;
+    esac
     case $HOW in
     ctrl+c) xdotool key ctrl+c ;;
     close) "$PROBE" close "$WIN" ;;
@@ -187,7 +193,52 @@ prompt close 130
 screen close 130
 prompt SIGTERM 143
 screen SIGTERM 143
+rest ctrl+c 130
+rest close 130
+rest SIGTERM 143
 EOF
+}
+
+# Five runs at once, each in a window of its own side by side: each casts on its own keys,
+# shows its screen and waits on it, and each ends on its own closing key with status 0 and
+# nothing on standard error.
+five_at_once() {
+  local I PIDS=() WINS=()
+  for I in 0 1 2 3 4; do
+    mkdir -p "$DIR/run$I"
+    cp "$DIR/hexora.dat" "$DIR/run$I/"
+    (cd "$DIR/run$I" && exec "$EXE" </dev/null >out 2>err) &
+    PIDS[I]=$!
+  done
+  for I in 0 1 2 3 4; do
+    WINS[I]=$(timeout 30 xdotool search --sync --all --pid "${PIDS[I]}" --name '^Hexora$' | head -1)
+    [ -n "${WINS[I]}" ] || fail "five at once: no window $I; stderr: $(cat "$DIR/run$I/err")"
+    xdotool windowsize --sync "${WINS[I]}" 640 480
+    xdotool windowmove "${WINS[I]}" $((I % 3 * 640)) $((I / 3 * 480))
+  done
+  for I in 0 1 2 3 4; do
+    WIN=${WINS[I]}
+    xdotool mousemove --window "$WIN" 100 100
+    xdotool windowfocus --sync "$WIN"  # each window took the focus when it opened
+    wait_row 1 "$PROMPT" "five at once, window $I"
+    xdotool key --delay 150 a b c d e f
+    wait_row 23 "$TOP" "five at once, window $I"
+  done
+  for I in 0 1 2 3 4; do
+    WIN=${WINS[I]}
+    wait_row 21 "$TITLE" "five at once, window $I: the title's stop"
+    [ "$(row 25)" = "$BOTTOM" ] || fail "five at once, window $I: row 25 is '$(row 25)'"
+  done
+  for I in 0 1 2 3 4; do
+    WIN=${WINS[I]} PID=${PIDS[I]}
+    xdotool mousemove --window "$WIN" 100 100
+    xdotool windowfocus --sync "$WIN"  # each window took the focus when it opened
+    xdotool key Return
+    finish "five at once, window $I"
+    [ "$STATUS" = 0 ] || fail "five at once, window $I: status $STATUS; stderr: $(cat "$DIR/run$I/err")"
+    [ ! -s "$DIR/run$I/err" ] || fail "five at once, window $I: stderr: $(cat "$DIR/run$I/err")"
+  done
+  echo "five at once: each cast, showed its screen and ended on its own key, status 0"
 }
 
 case $MODE in
@@ -196,6 +247,7 @@ xvfb-inside)
   consultation
   held_key
   endings
+  five_at_once
   ;;
 *) fail "usage: window_test.sh no-display EXE | xvfb EXE PROBE" ;;
 esac
