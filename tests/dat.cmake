@@ -20,8 +20,9 @@ set_tests_properties(dat.cli PROPERTIES TIMEOUT 60)
 add_test(NAME dat.install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_install.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(dat.install PROPERTIES LABELS slow TIMEOUT 120)
 
-# Where pack writes, what it refuses, failed writes, memory on a huge file (some 10 s).
+# Where pack writes, what it refuses, failed writes, memory on a huge file (some 20 s: two
+# reads of a 2 GB file).
 add_test(NAME dat.outputs
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_outputs.sh $<TARGET_FILE:hexora-dat> ${HEXORA_DATA_DIR}
                  "${HEXORA_SANITIZE}")
-set_tests_properties(dat.outputs PROPERTIES TIMEOUT 120)
+set_tests_properties(dat.outputs PROPERTIES TIMEOUT 300)

@@ -14,7 +14,7 @@ add_test(NAME terminal.tmux
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_test.sh $<TARGET_FILE:hexora>)
 set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 150 SKIP_RETURN_CODE 77)
 
-# Whole runs under hostile conditions, in the same harness (some 90 s).
+# Whole runs under hostile conditions, in the same harness (some 50 s).
 add_test(NAME terminal.faults
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_faults.sh $<TARGET_FILE:hexora>)
 set_tests_properties(terminal.faults PROPERTIES LABELS tmux TIMEOUT 400 SKIP_RETURN_CODE 77)
