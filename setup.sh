@@ -10,7 +10,7 @@
 
 # Requirements: a name, what it is in words, and whether building can go on without it.
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
-TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer"
+TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm screen locales luit"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
 describe() {
@@ -30,6 +30,10 @@ describe() {
     x11) echo "the X11 development files" ;;
     clang) echo "clang" ;;
     fuzzer) echo "clang's fuzzer runtime" ;;
+    xterm) echo "xterm and its fonts" ;;
+    screen) echo "GNU screen" ;;
+    locales) echo "the locale sources (localedef)" ;;
+    luit) echo "luit" ;;
   esac
 }
 
@@ -51,6 +55,10 @@ apt_packages() {
     x11) echo libx11-dev ;;
     clang) echo clang ;;
     fuzzer) echo libclang-rt-dev ;;
+    xterm) echo xterm xfonts-base ;;
+    screen) echo screen ;;
+    locales) echo locales ;;
+    luit) echo x11-utils ;;
   esac
 }
 
@@ -129,6 +137,10 @@ probe() {
       printf 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }\n' |
         compiles clang++ -fsanitize=fuzzer
       ;;
+    xterm) command -v xterm >/dev/null && [ -e /usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz ] ;;
+    screen) command -v screen >/dev/null ;;
+    locales) command -v localedef >/dev/null && [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] ;;
+    luit) command -v luit >/dev/null ;;
     *) return 1 ;;
   esac
 }

@@ -129,7 +129,15 @@ struct Chunk {
   std::string bytes;
 };
 
-// What fd gives until it has been quiet for quiet_ms, for at most max_ms, or until it ends.
+// Answers the cursor questions in bytes as a UTF-8 terminal that draws every character in one
+// column answers them: the back end asks each after one character in the top-left cell.
+void answer(int fd, const std::string &bytes) {
+  for (size_t at = bytes.find("\x1B[6n"); at != std::string::npos; at = bytes.find("\x1B[6n", at + 1))
+    if (write(fd, "\x1B[1;2R", 6) != 6) return;
+}
+
+// What fd gives until it has been quiet for quiet_ms, for at most max_ms, or until it ends; the
+// cursor questions answered.
 std::vector<Chunk> collect(int fd, int quiet_ms, int max_ms) {
   std::vector<Chunk> out;
   int64_t last = now_ns(), end = last + int64_t(max_ms) * 1000000;
@@ -146,6 +154,7 @@ std::vector<Chunk> collect(int fd, int quiet_ms, int max_ms) {
     if (n <= 0) return out;  // the other side has closed (EIO on a pseudo-terminal)
     last = now_ns();
     out.push_back({last, std::string(buf, size_t(n))});
+    answer(fd, out.back().bytes);
   }
 }
 
@@ -339,8 +348,8 @@ void terminal(const char *hexora) {
          step, quantile(steps, 0), quantile(steps, 1));
   printf("  full redraw after SIGSTOP and SIGCONT: %.0f bytes (median of %zu)\n", redraw,
          full.size());
-  printf("  ratio of a marquee step to a full redraw: %.4f (1 to %.0f)\n", step / redraw,
-         redraw / step);
+  printf("  ratio of a marquee step to a full redraw: %.4f (%.2f%%, 1 to %.0f)\n", step / redraw,
+         100 * step / redraw, redraw / step);
   printf("  on the closing screen, %.1f s of wall time, %zu bytes written:\n",
          double(t1 - t0) / 1e9, idle_bytes);
   print_cpu("hexora", c1 - c0, t1 - t0);
@@ -348,12 +357,16 @@ void terminal(const char *hexora) {
   print_usage("hexora", u);
 }
 
-// The first read from from on that came after the store at stored and ends with the character
-// of code, within half a second of it; shown.size() when there is none (the store was
-// overwritten before a frame showed it).
+// The cell the child stores into, row 13, column 40, as the terminal is sent it.
+const std::string stored_cell = "\x1B[13;40H";
+
+// The first read from from on that came after the store at stored and sends the character of
+// code into that cell, within half a second of it; shown.size() when there is none (the store
+// was overwritten before a frame showed it).
 size_t showing(const std::vector<Chunk> &shown, size_t from, int64_t stored, int code) {
   for (size_t k = from; k < shown.size() && shown[k].at < stored + 500000000; k++)
-    if (shown[k].at >= stored && uint8_t(shown[k].bytes.back()) == code) return k;
+    if (shown[k].at >= stored && shown[k].bytes.find(stored_cell + char(code)) != std::string::npos)
+      return k;
   return shown.size();
 }
 

@@ -2,6 +2,7 @@
 #include "keys.h"
 
 #include "machine.h"
+#include "replies.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -87,10 +88,14 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
 
 uint16_t keycode(std::string_view key) { return key.size() == 1 ? uint8_t(key[0]) : 0; }
 
-void keyboard_read(int fd, void (*entered)()) {
+void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view)) {
   KeyDecoder d;
   auto enter = [&](const std::vector<std::string> &keys) {
     for (const std::string &k : keys) {
+      if (is_terminal_reply(k)) {
+        if (replied) replied(k);
+        continue;
+      }
       PC_KEYIN(keycode(k));
       if (entered) entered();
     }
@@ -115,9 +120,9 @@ void keyboard_read(int fd, void (*entered)()) {
   if (entered) entered();
 }
 
-void keyboard_start(int fd, void (*entered)()) {
+void keyboard_start(int fd, void (*entered)(), void (*replied)(std::string_view)) {
   std::thread([=] {
-    keyboard_read(fd, entered);
+    keyboard_read(fd, entered, replied);
     PC_WATCH_ENDED();
   }).detach();
 }

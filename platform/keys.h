@@ -33,8 +33,9 @@ uint16_t keycode(std::string_view key);
 
 // Reads fd until the end of input, entering each keystroke as it completes and calling entered
 // (if given) after each; then reports the end of input. The reader thread's loop, on the
-// calling thread.
-void keyboard_read(int fd, void (*entered)());
+// calling thread. The terminal's answers (replies.h) are no keystrokes: each goes to replied,
+// if given, and is never entered.
+void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view) = nullptr);
 
 // Starts the reader thread on fd; after the end of input it keeps watch (PC_WATCH_ENDED).
-void keyboard_start(int fd, void (*entered)());
+void keyboard_start(int fd, void (*entered)(), void (*replied)(std::string_view) = nullptr);

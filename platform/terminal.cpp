@@ -9,24 +9,25 @@
 #include "cp866.h"
 #include "keys.h"
 #include "machine.h"
+#include "screen_writer.h"
+#include "terminal_probe.h"
+#include "terminal_text.h"
 #include "tty.h"
+#include "utf8.h"
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <string>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -41,18 +42,18 @@ constexpr int key_fd = STDIN_FILENO;
 
 // The terminal's sequences, from terminfo with padding removed.
 struct Sequences {
-  std::string enter;          // the alternate screen
-  std::string hide;           // the cursor hidden
-  std::string leave;          // cursor shown, alternate screen left
-  std::string clear;          // empty when the terminal cannot clear
-  std::string cup;            // the cursor address template
-  std::string am_off, am_on;  // auto-margins off and on, if the terminal has them
-  std::string insert_on, insert_off, insert_char;
-  bool scrolls_at_end = false;  // writing the bottom-right cell would scroll
+  std::string enter;               // the alternate screen, the line-drawing set made ready
+  std::string hide;                // the cursor hidden; empty when it cannot be
+  std::string leave;               // the screen cleared, cursor shown, alternate screen left
+  std::string clear;               // empty when the terminal cannot clear
+  std::string cup;                 // the cursor address template
+  std::string ask_cursor;          // the cursor position question
+  std::string acsc, smacs, rmacs;  // the line-drawing set
+  WriterSequences writer;
 };
 
 // Set once on the program's thread before the threads that read them start (the wake pipe in
-// BE_START, the rest by prepare()); only read afterwards, from anywhere.
+// BE_START, with the keyboard mode, the rest by prepare()); only read afterwards, from anywhere.
 struct Setup {
   int term_fd = -1;             // the controlling terminal: the display
   bool can_show = false;        // terminfo can address its cursor
@@ -60,8 +61,12 @@ struct Setup {
   Sequences seq;
   char leave_bytes[256];        // seq.leave in fixed storage, for a signal handler to write
   size_t leave_length = 0;
-  std::array<std::string, 256> texts;  // the characters of the codes, as this terminal takes them
+  bool keyboard_mode = false;   // standard input is a terminal, in keyboard mode
+  bool can_ask = false;         // the terminal's answers come in on the keyboard
 } setup;
+
+// The terminal's answers, from the keyboard's reader to the probe.
+ReplyBox replies;
 
 // Lock-free: signal handlers and every thread touch these.
 struct Shared {
@@ -82,9 +87,11 @@ struct Display {
   std::recursive_mutex lock;
   bool showing = false;  // mode 6 is shown
   int height = rows, width = cols;
-  uint8_t seen[rows][cols][8];  // the cell bytes at the last scan
-  uint8_t codes[rows][cols];    // the code those bytes show
-  int on_screen[rows][cols];    // what the terminal shows in each cell; -1 unknown
+  uint8_t seen[rows][cols][8];         // the cell bytes at the last scan
+  uint8_t codes[rows][cols];           // the code those bytes show
+  TerminalFacts facts;                 // the locale's part from the start, the terminal's
+  bool probed = false;                 // at the first show, when it is asked what it takes
+  std::optional<ScreenWriter> writer;  // knows what the terminal shows
 } display;
 
 // The terminal is written without blocking. A frame waits while the terminal takes nothing (a
@@ -168,17 +175,32 @@ void describe() {
   seq.cup = cap("cup");
   if (seq.cup.empty() || !capability::takes_only_numbers(seq.cup)) return;
   seq.clear = cap("clear");
-  seq.enter = cap("smcup");
+  seq.enter = cap("smcup") + cap("enacs");
   seq.hide = cap("civis");
-  std::string rmcup = cap("rmcup");
-  seq.leave = cap("cnorm") + (rmcup.empty() ? seq.clear : rmcup);
-  seq.am_off = cap("rmam");
-  seq.am_on = cap("smam");
-  seq.insert_on = cap("smir");
-  seq.insert_off = cap("rmir");
-  seq.insert_char = cap("ich1");
-  if (seq.insert_char.empty()) seq.insert_char = capability::with_numbers(cap("ich"), 1);
-  seq.scrolls_at_end = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  seq.ask_cursor = cap("u7");
+  if (seq.ask_cursor.empty()) seq.ask_cursor = "\x1B[6n";
+  seq.acsc = cap("acsc");
+  seq.smacs = cap("smacs");
+  seq.rmacs = cap("rmacs");
+  // Cleared first: a terminal that ignores the alternate screen is left blank, not covered.
+  seq.leave = seq.rmacs + seq.clear + cap("cnorm") + cap("rmcup");
+  WriterSequences &w = seq.writer;
+  w.move = move_to;
+  w.margins_off = cap("rmam");
+  w.margins_on = cap("smam");
+  w.insert_on = cap("smir");
+  w.insert_off = cap("rmir");
+  auto one = [](const char *single, const char *counted) {
+    std::string s = cap(single);
+    if (s.empty()) s = capability::with_numbers(cap(counted), 1);
+    return s;
+  };
+  w.insert_char = one("ich1", "ich");
+  w.delete_char = one("dch1", "dch");
+  w.smacs = seq.smacs;
+  w.rmacs = seq.rmacs;
+  w.scrolls_at_end = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  w.park_cursor = seq.hide.empty();
   if (seq.leave.size() > sizeof setup.leave_bytes) return;
   memcpy(setup.leave_bytes, seq.leave.data(), seq.leave.size());
   setup.leave_length = seq.leave.size();
@@ -197,42 +219,55 @@ void measure() {
   display.width = listed_cols > 0 ? listed_cols : 80;
 }
 
-// The characters of the codes. Output is UTF-8, also when the locale names no character set
-// (C, POSIX); a locale of another character set gets each character in its own encoding, and
-// "?" for one it lacks or one whose bytes could read as control bytes there.
-void choose_texts() {
+// What the locale tells: its kind of set, and its own bytes for the font's characters.
+void read_locale() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
-  const char *set = locale ? nl_langinfo_l(CODESET, locale) : "UTF-8";
-  bool utf8 = strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0 ||
-              strcmp(set, "ANSI_X3.4-1968") == 0 || strcasecmp(set, "ASCII") == 0;
-  for (int c = 0; c < 256; c++) setup.texts[c] = cp866::text(uint8_t(c));
-  if (!utf8) {
-    locale_t old = uselocale(locale);
-    for (int c = 0; c < 256; c++) {
-      char buf[MB_LEN_MAX];
-      mbstate_t state{};
-      size_t n = wcrtomb(buf, wchar_t(cp866::chars[c]), &state);
-      bool safe = n != size_t(-1) && n > 0;
-      for (size_t i = 0; safe && i < n; i++) {
-        uint8_t b = uint8_t(buf[i]);
-        safe = b >= 0x20 && b != 0x7F && !(b >= 0x80 && b < 0xA0);
-      }
-      setup.texts[c] = safe ? std::string(buf, n) : "?";
-    }
-    uselocale(old);
-  }
+  display.facts.locale_set = locale_set_of(locale);
+  static std::array<std::string, 256> own;
+  for (int c = 0; c < 256; c++) own[c] = locale_bytes(locale, cp866::chars[c]);
   if (locale) freelocale(locale);
+  display.facts.locale_bytes = [](char32_t ch) {
+    for (int c = 0; c < 256; c++)
+      if (cp866::chars[c] == ch) return own[c];
+    return std::string();
+  };
+  display.facts.acsc = setup.seq.acsc;
+  display.facts.smacs = setup.seq.smacs;
+  display.facts.rmacs = setup.seq.rmacs;
 }
 
-// The terminal was cleared: it shows blanks, and every cell is compared afresh.
-void cleared(std::string &out) {
-  int shows = -1;
-  if (!setup.seq.clear.empty()) {
-    out += setup.seq.clear;
-    shows = 0x20;
+// The terminal's answers reach the keyboard's reader when standard input is that terminal, the
+// controlling one (tcgetsid fails on any other).
+bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd) != -1; }
+
+// Asks the terminal, on the cleared screen, whether it reads UTF-8 and, if so, which of the
+// font's characters it draws wider than one cell.
+ProbeAnswer probe() {
+  const std::string home = move_to(0, 0), &ask = setup.seq.ask_cursor;
+  replies.expect(1);
+  write_all(questions({utf8::encode(utf8_test_char)}, home, ask));
+  std::vector<CursorReport> first = replies.collect(probe_patience);
+  if (first.empty()) return {};
+  std::vector<char32_t> candidates;
+  if (first[0] == CursorReport{1, 2}) candidates = width_candidates();
+  std::string letters;
+  std::vector<std::string> texts;
+  for (char32_t c : candidates) texts.push_back(utf8::encode(c));
+  for (char l : line_drawing_letters()) {
+    std::string t = line_drawing_bytes(display.facts, l);
+    if (t.empty()) continue;
+    letters += l;
+    texts.push_back(t);
   }
-  for (auto &row : display.on_screen)
-    for (int &c : row) c = shows;
+  replies.expect(int(texts.size()));
+  write_all(questions(texts, home, ask));
+  return read_answers(first, candidates, letters, replies.collect(probe_patience));
+}
+
+// The terminal is cleared: it shows blanks, and every cell is compared afresh.
+void cleared(std::string &out) {
+  out += setup.seq.clear;
+  display.writer->cleared(!setup.seq.clear.empty());
 }
 
 // Reads video memory: the code of each cell whose bytes changed since the last scan.
@@ -248,65 +283,33 @@ void scan() {
     }
 }
 
-// Writing the bottom-right cell would scroll the screen: write it with the margins off, or
-// write its character one cell to the left and push it along with an insert. With neither,
-// the cell stays as it is.
-void draw_last_cell(std::string &out, int r, int c) {
-  const Sequences &seq = setup.seq;
-  const std::string &text = setup.texts[display.codes[r][c]];
-  if (!seq.am_off.empty() && !seq.am_on.empty()) {
-    out += seq.am_off + move_to(r, c) + text + seq.am_on;
-  } else if (c > 0 && (!seq.insert_char.empty() || !seq.insert_on.empty())) {
-    out += move_to(r, c - 1) + text + move_to(r, c - 1);
-    const std::string &left = setup.texts[display.codes[r][c - 1]];
-    out += seq.insert_on.empty() ? seq.insert_char + left : seq.insert_on + left + seq.insert_off;
-  } else {
-    display.on_screen[r][c] = -1;
-  }
-}
-
-// Adds to out what the terminal needs to show the scanned codes, cell by cell where they
-// differ from what it shows, within the part of the screen that fits.
-void draw(std::string &out) {
-  int shown_rows = std::min(display.height, rows), shown_cols = std::min(display.width, cols);
-  int at_r = -1, at_c = -1;  // where the cursor is, if known
-  for (int r = 0; r < shown_rows; r++)
-    for (int c = 0; c < shown_cols; c++) {
-      int code = display.codes[r][c];
-      if (display.on_screen[r][c] == code) continue;
-      display.on_screen[r][c] = code;
-      if (r == display.height - 1 && c == display.width - 1 && setup.seq.scrolls_at_end) {
-        draw_last_cell(out, r, c);
-        at_r = -1;
-        continue;
-      }
-      if (at_r != r || at_c != c) out += move_to(r, c);
-      out += setup.texts[code];
-      at_r = r;
-      at_c = c + 1;
-      if (at_c >= display.width) at_r = -1;  // the cursor waits at the margin: its place is unsure
-    }
-}
-
 // One frame: what changed in video memory since the last, in one write.
 void frame() {
-  std::string out;
   scan();
-  draw(out);
-  write_all(out);
+  write_all(display.writer->frame(display.codes));
 }
 
 // Mode 6 on the terminal: the alternate screen, the cursor hidden, the screen drawn whole, in
 // one write. Already on the alternate screen, it is not entered again: that would save the
-// cursor anew.
+// cursor anew. The first time, the terminal is asked what it takes before anything is drawn.
 void show() {
   measure();
   std::string out;
   if (!shared.alt_screen.exchange(true)) out += setup.seq.enter;
   out += setup.seq.hide;
+  if (!display.probed) {
+    display.probed = true;
+    if (setup.can_ask && worth_probing(display.facts.locale_set)) {
+      write_all(out + setup.seq.clear);
+      out.clear();
+      display.facts.probe = probe();
+    }
+    display.writer.emplace(setup.seq.writer, texts_of_font(display.facts));
+  }
+  display.writer->resize(display.height, display.width);
   cleared(out);
   scan();
-  draw(out);
+  out += display.writer->frame(display.codes);
   write_all(out);
 }
 
@@ -425,7 +428,8 @@ void prepare() {
   setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (setup.term_fd >= 0) describe();
   if (!setup.can_show) return;
-  choose_texts();
+  read_locale();
+  setup.can_ask = answers_come_on_keyboard();
   shared.display_started.store(true, std::memory_order_release);
   std::thread(display_thread).detach();
   // From now on the display thread takes the signals, and the program's thread blocks them:
@@ -449,8 +453,8 @@ void BE_START(int, char **) {
   for (int sig : tty::ending_signals) tty::catch_signal(sig, forward, SA_RESTART);
   for (int sig : noted_signals) tty::catch_signal(sig, forward, SA_RESTART);
   tty::catch_faults(restore);
-  tty::enter_keyboard_mode(key_fd);
-  keyboard_start(key_fd, entered);
+  setup.keyboard_mode = tty::enter_keyboard_mode(key_fd);
+  keyboard_start(key_fd, entered, [](std::string_view r) { replies.offer(r); });
 }
 
 bool BE_HASMODE(uint8_t mode) {

@@ -158,7 +158,7 @@ TEST(Key_reader, enters_each_keystroke_and_then_the_end) {
 TEST(Key_reader, a_lone_escape_is_entered_after_a_quiet_while_input_stays_open) {
   PC_RESET(3);
   Pipe p;
-  std::thread reader(keyboard_read, p.fd[0], nullptr);
+  std::thread reader(keyboard_read, p.fd[0], nullptr, nullptr);
   p.send("\x1B");
   // No deadline to meet: the escape is entered once the reader has heard nothing for a while.
   while (!PC_KBHIT()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -169,4 +169,27 @@ TEST(Key_reader, a_lone_escape_is_entered_after_a_quiet_while_input_stays_open) 
   reader.join();
   EXPECT_EQ(waiting(), std::vector<uint16_t>{'x'});
   EXPECT_TRUE(PC_KEYENDED());
+}
+
+// The terminal's answers among the keys: never entered, each handed to the back end if it
+// listens, dropped if not.
+static std::vector<std::string> replies_heard;
+static void hear(std::string_view r) { replies_heard.emplace_back(r); }
+
+TEST(Key_reader, hands_the_terminals_answers_over_and_never_enters_them) {
+  const std::string answers = "a\x1B[?64;1;2;6;22cb\x1B[12;40Rc\x1B[>41;379;0c\x1B[0n";
+  for (bool listening : {true, false}) {
+    PC_RESET(3);
+    entered_calls = 0;
+    replies_heard.clear();
+    Pipe p;
+    p.send(answers);
+    p.end();
+    keyboard_read(p.fd[0], count, listening ? hear : nullptr);
+    EXPECT_EQ(waiting(), (std::vector<uint16_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(entered_calls, 4) << "three keys and the end";
+    std::vector<std::string> want;
+    if (listening) want = {"\x1B[?64;1;2;6;22c", "\x1B[12;40R", "\x1B[>41;379;0c", "\x1B[0n"};
+    EXPECT_EQ(replies_heard, want);
+  }
 }

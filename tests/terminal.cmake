@@ -1,5 +1,6 @@
 # The terminal back end's tests: the key decoder and reader, the cell matcher and the code
-# map, and whole consultations in a real terminal under tmux.
+# map, what the terminal is sent, and whole consultations: under tmux, in other real terminals
+# and locales, and on a pseudo-terminal against a test terminal.
 add_executable(keys_test keys_test.cpp)
 target_link_libraries(keys_test PRIVATE hexora_keys hexora_null GTest::gtest_main)
 gtest_discover_tests(keys_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
@@ -13,6 +14,29 @@ gtest_discover_tests(cellmap_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 add_test(NAME terminal.tmux
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_test.sh $<TARGET_FILE:hexora>)
 set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 150 SKIP_RETURN_CODE 77)
+
+# The program of this build in xterm (C, KOI8-R, East Asian widths), GNU screen and TERM=vt100,
+# each case skipped where its terminal or locale is missing (some 30 s).
+add_test(NAME terminals.real
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminals_test.sh $<TARGET_FILE:hexora>)
+set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 200 SKIP_RETURN_CODE 77)
+
+# What the terminal back end sends: the choice of bytes, the probe's answers and the frames.
+add_executable(terminal_text_test terminal_text_test.cpp terminal_probe_test.cpp
+               screen_writer_test.cpp)
+target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text GTest::gtest_main)
+gtest_discover_tests(terminal_text_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+# Whole consultations on a pseudo-terminal, against a test terminal of several kinds.
+add_library(hexora_fake_terminal STATIC fake_terminal.cpp)
+target_include_directories(hexora_fake_terminal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(terminal_text_test PRIVATE hexora_fake_terminal)
+
+add_executable(terminal_pty_test terminal_pty_test.cpp)
+target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtest_main util)
+target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>")
+add_dependencies(terminal_pty_test hexora books)  # the shipped book, found beside the program
+gtest_discover_tests(terminal_pty_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # Whole runs under hostile conditions, in the same harness (some 50 s).
 add_test(NAME terminal.faults

@@ -1,0 +1,48 @@
+// The grammar of the terminal's answers.
+#include "replies.h"
+
+#include <string>
+
+namespace {
+
+// The parameters of a CSI sequence ESC [ ... FINAL: what stands between, or nothing when
+// S is no such sequence.
+std::optional<std::string_view> csi_parameters(std::string_view s, char final) {
+  if (s.size() < 3 || s[0] != '\x1B' || s[1] != '[' || s.back() != final) return std::nullopt;
+  return s.substr(2, s.size() - 3);
+}
+
+bool all_digits_and(std::string_view s, std::string_view others) {
+  for (char c : s)
+    if (!(c >= '0' && c <= '9') && others.find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+std::optional<int> number(std::string_view s) {
+  if (s.empty() || s.size() > 5 || !all_digits_and(s, "")) return std::nullopt;
+  int n = 0;
+  for (char c : s) n = n * 10 + (c - '0');
+  return n;
+}
+
+}  // namespace
+
+std::optional<CursorReport> cursor_report(std::string_view reply) {
+  auto p = csi_parameters(reply, 'R');
+  if (!p) return std::nullopt;
+  size_t semi = p->find(';');
+  if (semi == std::string_view::npos) return std::nullopt;
+  auto row = number(p->substr(0, semi)), col = number(p->substr(semi + 1));
+  if (!row || !col) return std::nullopt;
+  return CursorReport{*row, *col};
+}
+
+bool is_terminal_reply(std::string_view keystroke) {
+  if (cursor_report(keystroke)) return true;
+  if (auto p = csi_parameters(keystroke, 'c'))
+    return !p->empty() && std::string_view("?>=").find((*p)[0]) != std::string_view::npos &&
+           all_digits_and(p->substr(1), ";");
+  if (auto p = csi_parameters(keystroke, 'n')) return !p->empty() && all_digits_and(*p, "");
+  return false;
+}
+

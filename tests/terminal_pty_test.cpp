@@ -1,0 +1,234 @@
+// Whole consultations of the terminal back end on a pseudo-terminal whose other side is the
+// test terminal: a UTF-8 one, an East Asian one that draws ambiguous characters two columns
+// wide, an 8-bit one that reads bytes 80h-9Fh as controls, a VT100 that ignores the alternate
+// screen, and one that never answers. Each shows the whole screen in its cells, is sent no
+// byte it would read as a control, and is left as the case needs it.
+#include "fake_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string title = "■ КНИГА ПЕРЕМЕН ■";
+
+class Consultation {
+public:
+  Consultation(FakeTerminal::Options o, const char *term, const char *locale) : term_(o) {
+    dir_ = std::filesystem::temp_directory_path() / ("hexora-pty-" + std::to_string(getpid()) +
+                                                     "-" + std::to_string(++count_));
+    std::filesystem::create_directories(dir_);
+    winsize w{};
+    w.ws_row = uint16_t(o.height);
+    w.ws_col = uint16_t(o.width);
+    pid_ = forkpty(&fd_, nullptr, nullptr, &w);
+    if (pid_ == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      setenv("TERM", term, 1);
+      setenv("LC_ALL", locale, 1);
+      execl(HEXORA_BIN, "hexora", nullptr);
+      _exit(127);
+    }
+  }
+  ~Consultation() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+    std::error_code e;
+    std::filesystem::remove_all(dir_, e);
+  }
+
+  FakeTerminal &terminal() { return term_; }
+  const std::string &sent() const { return sent_; }
+
+  // Reads what the program sends for up to MS, answering as the terminal answers.
+  void pump(std::chrono::milliseconds ms) {
+    until([] { return false; }, ms);
+  }
+  // Pumps until DONE holds, for at most MS; whether it came to hold.
+  bool until(const std::function<bool()> &done, std::chrono::milliseconds ms) {
+    auto end = Clock::now() + ms;
+    while (!done()) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, int(std::min<long>(left.count(), 20))) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) {
+        std::this_thread::sleep_for(10ms);
+        continue;
+      }
+      sent_.append(buf, size_t(n));
+      term_.feed(std::string(buf, size_t(n)));
+      type(term_.take_replies());
+    }
+    return true;
+  }
+  void type(const std::string &s) {
+    if (s.empty()) return;
+    ASSERT_EQ(write(fd_, s.data(), s.size()), ssize_t(s.size()));
+  }
+  // The six keys of the casting, once the prompt is there.
+  void cast() {
+    ASSERT_TRUE(until([&] { return sent_.find("Please press") != std::string::npos; }, 5s));
+    for (int i = 0; i < 6; i++) {
+      pump(150ms);
+      type("x");
+    }
+  }
+  // The title has come to rest in the middle of row 21, as TEXT.
+  bool title_at_rest(const std::string &text = title) { return term_.text(20, 32, 17) == text; }
+  // The casting, then the title's steps until it rests, within 10 s.
+  bool cast_until_title(const std::string &text = title) {
+    cast();
+    return until([&] { return title_at_rest(text); }, 10s);
+  }
+  // The closing key; the exit status.
+  int close() {
+    type("x");
+    return ended();
+  }
+  bool running() {
+    if (status_ >= 0) return false;
+    int s;
+    if (waitpid(pid_, &s, WNOHANG) != pid_) return true;
+    status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    return false;
+  }
+  // The exit status, reading on until the program has ended; -1 if it has not in 5 s.
+  int ended() {
+    until([&] { return !running(); }, 5s);
+    pump(100ms);
+    return status_;
+  }
+
+private:
+  static inline int count_ = 0;
+  FakeTerminal term_;
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  int status_ = -1;
+  std::string sent_;
+};
+
+int c1_bytes(const std::string &s) {
+  return int(std::count_if(s.begin(), s.end(), [](char c) {
+    return uint8_t(c) >= 0x80 && uint8_t(c) < 0xA0;
+  }));
+}
+
+// Every cell of the 80x25 screen holds one character of one column.
+void expect_one_column_each(FakeTerminal &t) {
+  for (int r = 0; r < 25; r++)
+    for (int c = 0; c < 80; c++) ASSERT_NE(t.cell(r, c), "") << "a wide character at " << r << "," << c;
+  EXPECT_EQ(t.scrolls(), 0);
+}
+
+TEST(Consultation_on_a_pty, a_utf8_terminal_gets_the_font_in_utf8) {
+  Consultation c({}, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
+  FakeTerminal &t = c.terminal();
+  EXPECT_GT(t.cursor_questions(), 1) << "the widths are asked for too";
+  EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "╔═╗");
+  EXPECT_EQ(t.text(24, 0, 2) + t.text(24, 79, 1), "╚═╝");
+  expect_one_column_each(t);
+  EXPECT_EQ(c.close(), 0);
+  EXPECT_FALSE(t.on_alternate_screen());
+  EXPECT_TRUE(t.cursor_shown());
+}
+
+TEST(Consultation_on_a_pty, a_utf8_terminal_in_the_c_locale_is_found_out_and_gets_utf8) {
+  Consultation c({}, "xterm-256color", "C");
+  ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().text(22, 0, 2), "╔═");
+  EXPECT_EQ(c.close(), 0);
+}
+
+TEST(Consultation_on_a_pty, an_ambiguous_wide_terminal_gets_one_column_stand_ins) {
+  FakeTerminal::Options o;
+  o.wide_ambiguous = true;
+  Consultation c(o, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(c.cast_until_title("* KH??A ?EPEMEH *")) << c.terminal().text(20, 0, 80);
+  FakeTerminal &t = c.terminal();
+  EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "+=+");
+  EXPECT_EQ(t.text(23, 0, 1), "|");
+  EXPECT_EQ(t.text(24, 79, 1), "+");
+  EXPECT_EQ(t.text(23, 2, 6), "HEXORA") << "the banner's text stays in its columns";
+  expect_one_column_each(t);
+  EXPECT_EQ(c.close(), 0);
+}
+
+TEST(Consultation_on_a_pty, an_8bit_terminal_in_the_c_locale_is_sent_no_control_byte) {
+  FakeTerminal::Options o;
+  o.utf8 = false;
+  o.c1_controls = true;
+  Consultation c(o, "xterm-256color", "C");
+  ASSERT_TRUE(c.cast_until_title("` KH??A ?EPEMEH `")) << c.terminal().text(20, 0, 80);
+  c.pump(500ms);
+  EXPECT_TRUE(c.running()) << "the screen stays until the closing key";
+  EXPECT_EQ(c1_bytes(c.sent()), 0);
+  EXPECT_EQ(c.terminal().cell(22, 1), "acs:q");
+  expect_one_column_each(c.terminal());
+  EXPECT_EQ(c.close(), 0);
+  EXPECT_EQ(c1_bytes(c.sent()), 0) << "nor on the way out";
+}
+
+TEST(Consultation_on_a_pty, answers_that_nobody_asked_for_are_not_keys) {
+  Consultation c({}, "xterm-256color", "C.UTF-8");
+  c.cast();
+  // Once the title moves, a device attributes answer and a cursor report come unasked.
+  ASSERT_TRUE(c.until([&] { return c.terminal().text(20, 60, 1) == "■"; }, 10s));
+  c.type("\x1B[?64;1;2;6;9;15;18;21;22c");
+  c.type("\x1B[12;40R");
+  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s))
+      << "the title stopped at " << c.terminal().text(20, 0, 80);
+  EXPECT_TRUE(c.running());
+  EXPECT_EQ(c.close(), 0);
+}
+
+TEST(Consultation_on_a_pty, a_vt100_without_alternate_screen_gets_line_drawing_and_is_left_blank) {
+  FakeTerminal::Options o;
+  o.utf8 = false;
+  o.alternate_screen = false;
+  Consultation c(o, "vt100", "C");
+  ASSERT_TRUE(c.cast_until_title("` KH??A ?EPEMEH `")) << c.terminal().text(20, 0, 80);
+  c.pump(300ms);
+  FakeTerminal &t = c.terminal();
+  EXPECT_EQ(t.cell(22, 0), "acs:l");
+  EXPECT_EQ(t.cell(22, 1), "acs:q");
+  EXPECT_EQ(t.cell(24, 0), "acs:m");
+  EXPECT_EQ(t.cursor_row(), 21) << "the cursor, which vt100 cannot hide, waits on row 22";
+  EXPECT_EQ(t.cursor_col(), 0);
+  EXPECT_EQ(c.close(), 0);
+  EXPECT_TRUE(t.blank()) << "nothing of the screen is left over the shell's";
+}
+
+TEST(Consultation_on_a_pty, a_terminal_that_never_answers_counts_as_8bit_in_the_c_locale) {
+  FakeTerminal::Options o;
+  o.utf8 = false;
+  o.answers = false;
+  o.c1_controls = true;
+  Consultation c(o, "xterm-256color", "C");
+  ASSERT_TRUE(c.cast_until_title("` KH??A ?EPEMEH `")) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c1_bytes(c.sent()), 0);
+  EXPECT_EQ(c.close(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Whole runs of hexora in real terminals of other kinds and locales: xterm on a virtual X
+# server in the C locale, in KOI8-R, and drawing East Asian ambiguous characters two columns
+# wide; GNU screen, which ignores the alternate screen, inside a tmux pane; and TERM=vt100 in a
+# tmux pane. What the program sends is recorded by script(1) on its way to the terminal; the
+# locales are made into the work folder with localedef. A case whose tools are missing is
+# skipped, named; status 77 when every case was skipped.
+# Usage: terminals_test.sh HEXORA [CASE...]   (no CASE: every case)
+set -u
+export LC_ALL=C.UTF-8  # the panes are read back as UTF-8; each case sets its own locale
+unset TMUX
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/hexora-terminals-XXXXXX")
+SOCKET=hexora-terminals-$$
+export TMUX_TMPDIR=$WORK
+XPIDS=()
+T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+cleanup() {
+  T kill-server 2>/dev/null
+  for P in "${XPIDS[@]}"; do kill "$P" 2>/dev/null; done
+  wait 2>/dev/null
+  [ -n "${KEEP:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+HEXORA=$(realpath "$1")
+shift
+# The program finds its book beside itself, so each case's folder needs no data file.
+
+FAILED=0
+RAN=0
+fail() {
+  echo "  FAIL: $*"
+  FAILED=1
+}
+expect() {  # WHAT GOT WANT
+  [ "$2" == "$3" ] || fail "$1: got '$2', want '$3'"
+}
+have() {
+  for TOOL in "$@"; do command -v "$TOOL" >/dev/null || return 1; done
+}
+
+# Waits until the command succeeds, for at most 15 s.
+until_() {
+  local TRIES=300
+  until "$@"; do
+    ((--TRIES)) || return 1
+    sleep 0.05
+  done
+}
+exists() { [ -e "$DIR/$1" ]; }
+wait_for() {  # WHAT CONDITION...
+  local WHAT=$1
+  shift
+  until_ "$@" || fail "never saw $WHAT"
+}
+
+# The locales the cases run in, made once into the work folder.
+export LOCPATH=$WORK/locales
+locale_made() {  # NAME (language_TERRITORY.SET)
+  [ -d "$LOCPATH/$1" ] && return 0
+  have localedef || return 1
+  mkdir -p "$LOCPATH"
+  localedef -i "${1%%.*}" -f "${1#*.}" "$LOCPATH/$1" >/dev/null 2>&1
+  [ -d "$LOCPATH/$1" ]
+}
+
+# The bytes of the typescript FILE in hex, one byte a line.
+bytes() { od -An -v -tx1 "$1" | tr -s ' ' '\n' | sed '/^$/d'; }
+# How many bytes of FILE lie in 80h-9Fh, the C1 controls of an 8-bit terminal.
+c1_count() { bytes "$1" | grep -c '^[89]'; }
+# Whether FILE holds the bytes HEX... in a row.
+holds() {
+  local FILE=$1
+  shift
+  bytes "$FILE" | tr '\n' ' ' | grep -q " $* "
+}
+
+# The case's folder, with `run.sh`: the program under script(1) from the case's folder, its
+# status written when it ends.
+prepare() {  # NAME
+  CASE=$1
+  DIR=$WORK/$1
+  mkdir -p "$DIR"
+  cat >"$DIR/run.sh" <<EOF
+cd "$DIR"
+script -q -f -e -c "$HEXORA" typescript
+echo \$? > status
+exec sleep 1000
+EOF
+}
+
+# One virtual X server for the xterm cases; false when the tools are missing.
+DISPLAY_NUMBER=
+x_server() {
+  [ -n "$DISPLAY_NUMBER" ] && return 0
+  have Xvfb xterm xdotool script || return 1
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$WORK/display" >/dev/null 2>&1 &
+  XPIDS+=($!)
+  wait_for "the X server" test -s "$WORK/display"
+  DISPLAY_NUMBER=$(head -1 "$WORK/display")
+  export DISPLAY=:$DISPLAY_NUMBER
+}
+
+# An xterm of 80x25 with the case's environment and options, running run.sh. It takes keys
+# sent to its window, so no focus is needed.
+xterm_run() {  # ENV... -- OPTIONS...
+  local ENVS=()
+  while [ "$1" != -- ]; do
+    ENVS+=("$1")
+    shift
+  done
+  shift
+  env "${ENVS[@]}" xterm -geometry 80x25+0+0 -xrm '*allowSendEvents: true' "$@" \
+    -e bash "$DIR/run.sh" 2>/dev/null &
+  XPID=$!
+  XPIDS+=($XPID)
+  wait_for "the xterm window" has_window
+}
+xterm_window() { xdotool search --pid "$XPID" 2>/dev/null | tail -1; }
+has_window() { [ -n "$(xterm_window)" ]; }
+x_key() { xdotool key --window "$(xterm_window)" x 2>/dev/null; }
+
+# The six keys of the casting, each typed by the command given, once the prompt is in the
+# typescript.
+cast() {  # COMMAND...
+  wait_for "the prompt" grep -qs "Please press" "$DIR/typescript"
+  sleep 0.3
+  for _ in 1 2 3 4 5 6; do
+    "$@"
+    sleep 0.2
+  done
+}
+
+# The consultation's screen stays after the title's 32 steps (4 s), until the closing key.
+x_screen_stays_then_closes() {
+  sleep 5
+  exists status && fail "the screen closed by itself, status $(cat "$DIR/status")"
+  x_key
+  wait_for "the end of the run" exists status
+  expect "exit status" "$(cat "$DIR/status" 2>/dev/null)" 0
+}
+
+# An xterm started in the C locale reads bytes 80h-9Fh as controls: none is sent, and the
+# screen waits for its closing key, the frame in the line-drawing set.
+case_xterm_c_locale() {
+  prepare xterm_c
+  x_server || return 2
+  xterm_run LC_ALL=C LANG= --
+  cast x_key
+  wait_for "the title" grep -q "KH??A" "$DIR/typescript"
+  x_screen_stays_then_closes
+  expect "bytes from 80h to 9Fh sent" "$(c1_count "$DIR/typescript")" 0
+  holds "$DIR/typescript" 1b 28 30 || fail "the line-drawing set was never used"
+}
+
+# An xterm in KOI8-R gets the lower half block, the small square and the vertical line as the
+# bytes 8Ch, 94h and 81h of that set, and the title's letters in it.
+case_xterm_koi8r() {
+  prepare xterm_koi8r
+  locale_made ru_RU.KOI8-R || return 2
+  x_server || return 2
+  have luit || return 2
+  xterm_run LC_ALL=ru_RU.KOI8-R -- -en koi8-r
+  cast x_key
+  wait_for "the title" holds "$DIR/typescript" eb ee e9 e7 e1
+  x_screen_stays_then_closes
+  for B in 8c 94 81; do holds "$DIR/typescript" "$B" || fail "byte $B never sent"; done
+}
+
+# An xterm that draws ambiguous characters two columns wide (the line-drawing set too): once
+# the widths are asked for, every character sent is ASCII, one column each.
+case_xterm_cjk_width() {
+  prepare xterm_cjk
+  locale_made ja_JP.UTF-8 || return 2
+  x_server || return 2
+  xterm_run LC_ALL=ja_JP.UTF-8 -- -u8 -cjk_width
+  cast x_key
+  wait_for "the title" grep -q "KH??A" "$DIR/typescript"
+  x_screen_stays_then_closes
+  # What follows the last cursor question (ESC [ 6 n).
+  local AFTER
+  AFTER=$(bytes "$DIR/typescript" | tr '\n' ' ' | sed 's/.* 1b 5b 36 6e //')
+  [ -n "$AFTER" ] || fail "the widths were never asked for"
+  tr ' ' '\n' <<<"$AFTER" | grep -q '^[89a-f]' && fail "a character beyond ASCII was sent"
+}
+
+# GNU screen with its default settings ignores the alternate screen: after the run, the pane
+# shows nothing of the consultation.
+case_screen_in_tmux() {
+  prepare screen
+  have tmux screen || return 2
+  export SCREENDIR=$WORK/screens
+  mkdir -p "$SCREENDIR" && chmod 700 "$SCREENDIR"
+  : >"$WORK/screenrc"
+  T new-session -d -s screen -x 80 -y 25 \
+    "SCREENDIR=$SCREENDIR LC_ALL=C.UTF-8 screen -c $WORK/screenrc bash $DIR/run.sh"
+  cast T send-keys -t screen x
+  wait_for "the banner" bash -c "tmux -L $SOCKET capture-pane -p -t screen | grep -q '╔═'"
+  T send-keys -t screen x
+  wait_for "the end of the run" exists status
+  expect "exit status" "$(cat "$DIR/status" 2>/dev/null)" 0
+  sleep 0.3
+  local LEFT
+  LEFT=$(T capture-pane -p -t screen | grep -c '[═║╔╚│■]\|КНИГА')
+  expect "rows with graphics left in the pane" "$LEFT" 0
+}
+
+# TERM=vt100 in a locale whose set has no box pieces: the frame in the line-drawing set, and
+# the cursor, which a VT100 cannot hide, waiting on row 22.
+case_vt100_in_tmux() {
+  prepare vt100
+  have tmux || return 2
+  locale_made en_US.ISO-8859-1 || return 2
+  T new-session -d -s vt100 -x 80 -y 25 "LC_ALL=en_US.ISO-8859-1 TERM=vt100 bash $DIR/run.sh"
+  cast T send-keys -t vt100 x
+  local ROW23='lqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqwqqqqqqqqqqqqqqqqqqqqqqqqk'
+  wait_for "the frame in the line-drawing set" \
+    bash -c "tmux -L $SOCKET capture-pane -p -t vt100 | sed -n 23p | grep -qx '$ROW23'"
+  wait_for "the title in the middle" \
+    bash -c "tmux -L $SOCKET capture-pane -p -t vt100 | sed -n 21p | grep -q '^ \{32\}\` KH??A ?EPEMEH \`'"
+  sleep 0.3
+  expect "the cursor (column,row from 0)" "$(T display -p -t vt100 '#{cursor_x},#{cursor_y}')" "0,21"
+  T send-keys -t vt100 x
+  wait_for "the end of the run" exists status
+  expect "exit status" "$(cat "$DIR/status" 2>/dev/null)" 0
+  expect "bytes from 80h to 9Fh sent" "$(c1_count "$DIR/typescript")" 0
+}
+
+CASES=("$@")
+[ ${#CASES[@]} -gt 0 ] || mapfile -t CASES < <(declare -F | sed -n 's/^declare -f case_//p')
+BAD=0
+for C in "${CASES[@]}"; do
+  FAILED=0
+  XPID=
+  "case_$C"
+  STATUS=$?
+  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
+  if [ $STATUS -eq 2 ] && [ $FAILED -eq 0 ]; then
+    echo "skip - $C (a tool or locale it needs is missing)"
+    continue
+  fi
+  RAN=1
+  if [ $FAILED -ne 0 ]; then
+    BAD=1
+    echo "not ok - $C"
+    T capture-pane -p -t "$CASE" 2>/dev/null | sed 's/^/  | /'
+  else
+    echo "ok - $C"
+  fi
+  T kill-session -t "$CASE" 2>/dev/null
+done
+[ $RAN -eq 0 ] && [ $BAD -eq 0 ] && exit 77
+exit $BAD
