@@ -12,7 +12,7 @@
 # Requirements: a name, what it is in words, and whether building can go on without it.
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
 WEB_NEEDS="emscripten node"
-TEST_NEEDS="gtest benchmark tmux xvfb xauth xdotool x11 clang fuzzer xterm screen locales luit npm browser"
+TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm screen locales luit npm browser"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
 describe() {
@@ -25,6 +25,7 @@ describe() {
     gtest) echo "GoogleTest and GoogleMock" ;;
     benchmark) echo "Google Benchmark" ;;
     tmux) echo "tmux" ;;
+    strace) echo "strace" ;;
     xvfb) echo "Xvfb" ;;
     xauth) echo "xauth" ;;
     xdotool) echo "xdotool" ;;
@@ -53,6 +54,7 @@ apt_packages() {
     gtest) echo libgtest-dev libgmock-dev ;;
     benchmark) echo libbenchmark-dev ;;
     tmux) echo tmux ;;
+    strace) echo strace ;;
     xvfb) echo xvfb ;;
     xauth) echo xauth ;;
     xdotool) echo xdotool ;;
@@ -134,6 +136,7 @@ probe() {
     gtest) pkg_exists gtest gmock ;;
     benchmark) pkg_exists benchmark ;;
     tmux) command -v tmux >/dev/null ;;
+    strace) command -v strace >/dev/null ;;
     xvfb) command -v Xvfb >/dev/null && command -v xvfb-run >/dev/null ;;
     xauth) command -v xauth >/dev/null ;;
     xdotool) command -v xdotool >/dev/null ;;

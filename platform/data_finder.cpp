@@ -1,11 +1,14 @@
 // Where the data file is found.
 #include "data_finder.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace data_finder {
@@ -33,7 +36,8 @@ std::vector<std::string> folders(const std::string &installed) {
 
 std::string find_in(const std::string &folder, const std::string &name) {
   std::string exact = folder + "/" + name;
-  if (access(exact.c_str(), F_OK) == 0) return exact;
+  struct stat entry;
+  if (lstat(exact.c_str(), &entry) == 0) return exact;
   std::string best;
   if (DIR *d = opendir(folder.c_str())) {
     while (dirent *e = readdir(d))
@@ -48,6 +52,27 @@ std::string find(const std::string &name, const std::string &installed) {
   for (const std::string &folder : folders(installed))
     if (std::string path = find_in(folder, name); !path.empty()) return path;
   return "";
+}
+
+std::string shown(std::string_view name) {
+  static const char letters[] = "abtnvfr";  // the escapes of 07h to 0Dh
+  std::string out;
+  for (size_t at = 0; at < name.size();) {
+    size_t from = at;
+    std::optional<char32_t> c = utf8::decode(name, at);
+    if (c && *c >= 0x20 && *c != 0x7F && !(*c >= 0x80 && *c < 0xA0)) {
+      if (*c == '\\') out += '\\';
+      out.append(name.substr(from, at - from));
+      continue;
+    }
+    if (at == from) at++;  // a byte of no character: escaped alone
+    for (size_t i = from; i < at; i++) {
+      uint8_t b = uint8_t(name[i]);
+      char octal[5] = {'\\', char('0' + (b >> 6)), char('0' + (b >> 3 & 7)), char('0' + (b & 7)), 0};
+      out += b >= 7 && b <= 13 ? std::string{'\\', letters[b - 7]} : std::string(octal);
+    }
+  }
+  return out;
 }
 
 }  // namespace data_finder

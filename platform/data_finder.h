@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace data_finder {
@@ -17,10 +18,16 @@ std::string installed_dir_of(const std::string &exe);
 std::vector<std::string> folders(const std::string &installed);
 
 // A file of that name in FOLDER, in any letter case: the exact name wins, then the first match
-// in name order, so the choice does not depend on the disk. "" when there is none.
+// in name order, so the choice does not depend on the disk. Any entry of the name counts, one
+// that cannot be opened too (a dangling link, a loop, no permission). "" when there is none.
 std::string find_in(const std::string &folder, const std::string &name);
 
 // The first of folders(INSTALLED) that holds the file, as find_in gives it; "" when none does.
 std::string find(const std::string &name, const std::string &installed);
+
+// A name as a message shows it: each byte that is a control character (C0, DEL, C1) or no part
+// of well-formed UTF-8 escaped as ls -b escapes it (\n, \033, \377), and a backslash doubled,
+// so that no name sends the terminal a sequence.
+std::string shown(std::string_view name);
 
 }  // namespace data_finder

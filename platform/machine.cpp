@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +45,11 @@ std::string PC_DATADIR;
 static std::atomic<uint32_t> key_event{0};
 static std::atomic<bool> keys_ended{false};
 static std::string notes;
+// Console output that was lost: the errno of the first failure (PC_STDOUT_CLOSED when there
+// was no standard output), 0 while none was; and whether the program wrote any. The program
+// writes them, and the exit reads them from whichever thread it runs on.
+static std::atomic<int> lost{0};
+static std::atomic<bool> printed{false};
 static pthread_t program;  // the thread that PC_RESET ran on, which runs the program
 
 // The key read's sleep and its wake-up. Under emscripten the standard library's atomic wait
@@ -95,6 +102,8 @@ void PC_RESET(uint8_t mode) {
   keys_ended = false;
   calls = 0;
   notes.clear();
+  lost = 0;
+  printed = false;
   program = pthread_self();
 }
 
@@ -199,21 +208,30 @@ void PC_PRINTF(const char *fmt, ...) {
   int n = vsnprintf(small, sizeof small, fmt, ap);
   va_end(ap);
   if (n < 0) return;
-  if (size_t(n) < sizeof small) {
-    BE_CONSOLE(small, size_t(n));
-    return;
+  std::vector<char> big;
+  if (size_t(n) >= sizeof small) {
+    big.resize(size_t(n) + 1);
+    va_start(ap, fmt);
+    vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
   }
-  std::vector<char> big(size_t(n) + 1);
-  va_start(ap, fmt);
-  vsnprintf(big.data(), big.size(), fmt, ap);
-  va_end(ap);
-  BE_CONSOLE(big.data(), size_t(n));
+  printed = true;
+  BE_CONSOLE(big.empty() ? small : big.data(), size_t(n));
+  if (ferror(stdout)) PC_CONSOLE_LOST(errno);  // the back ends' console is stdout
 }
 
 void PC_NOTE(const std::string &line) { notes += line + "\n"; }
 
+void PC_CONSOLE_LOST(int why) {
+  int none = 0;
+  lost.compare_exchange_strong(none, why);
+}
+
 void PC_RESTORE() {
-  fflush(stdout);
+  if (fflush(stdout) != 0 || ferror(stdout)) PC_CONSOLE_LOST(errno);
+  if (int why = lost.exchange(0); why && printed)
+    PC_NOTE(std::string("hexora: console output lost: ") +
+            (why == PC_STDOUT_CLOSED ? "standard output is closed" : strerror(why)));
   BE_RESTORE();
   if (!notes.empty()) {
     fputs(notes.c_str(), stderr);
@@ -228,10 +246,13 @@ void PC_EXIT(int status) {
 
 // The data file.
 
-struct PC_FILE {
-  FILE *fp;
-  bool end;
-  bool err;
+// The data file, read through a buffer of its own.
+struct DataFile : PC_FILE {
+  int fd = -1;
+  bool end = false;     // a read has met the end of the file
+  bool err = false;     // a read has failed
+  bool marked = false;  // the bytes in view stop at a 1Ah: the end comes after them
+  uint8_t buf[1 << 16];
 };
 
 static std::string currentdir() {
@@ -239,46 +260,85 @@ static std::string currentdir() {
   return getcwd(buf, sizeof buf) ? buf : ".";
 }
 
+// Opens PATH if it is a regular file. Opening never blocks (a FIFO would wait for a writer)
+// and nothing but a regular file is taken (a device may never end, a directory reads nothing).
+static DataFile *open_regular(const std::string &path, std::string &why) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot open " + data_finder::shown(path) + ": " + strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    why = data_finder::shown(path) + " is not a regular file";
+    return nullptr;
+  }
+  DataFile *f = new DataFile;
+  f->fd = fd;
+  return f;
+}
+
+// The first file of the name found is the one: one that cannot be opened is said, never passed
+// over for a file in the next folder.
 PC_FILE *PC_FOPEN(const char *name) {
   Service s;
   std::vector<std::string> tried = data_finder::folders(PC_DATADIR);
-  std::string why;
   for (const std::string &folder : tried) {
     std::string path = data_finder::find_in(folder, name);
     if (path.empty()) continue;
-    if (FILE *fp = fopen(path.c_str(), "rb")) return new PC_FILE{fp, false, false};
-    why = std::string(" (") + strerror(errno) + ")";
+    std::string why;
+    if (DataFile *f = open_regular(path, why)) return f;
+    PC_NOTE("hexora: " + why);
+    return nullptr;
   }
-  std::string line = std::string("hexora: cannot open ") + name + why + "; looked in " + currentdir();
-  if (tried.size() > 1) line += " and " + PC_DATADIR;
+  std::string line = std::string("hexora: cannot open ") + name + "; looked in " +
+                     data_finder::shown(currentdir());
+  if (tried.size() > 1) line += " and " + data_finder::shown(PC_DATADIR);
   line += ", in any letter case";
   PC_NOTE(line);
   return nullptr;
 }
 
-int PC_FGETC(PC_FILE *f) {
+// Reads the next bytes and applies text mode to them in place: every CR dropped, and the first
+// 1Ah the end of the file.
+int PC_FREFILL(PC_FILE *file) {
+  DataFile *f = static_cast<DataFile *>(file);
+  f->end |= f->marked;
   while (!f->end && !f->err) {
-    int c = getc(f->fp);
-    if (c == EOF) {
-      (ferror(f->fp) ? f->err : f->end) = true;
+    ssize_t n = read(f->fd, f->buf, sizeof f->buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      (n < 0 ? f->err : f->end) = true;
       break;
     }
-    if (c == 0x0D) continue;
-    if (c == 0x1A) {
-      f->end = true;
-      break;
+    uint8_t *end = f->buf + n;
+    if (uint8_t *mark = static_cast<uint8_t *>(memchr(f->buf, 0x1A, size_t(n)))) {
+      end = mark;
+      f->marked = true;
     }
-    return c;
+    uint8_t *kept = f->buf;
+    for (uint8_t *from = f->buf; from < end;) {
+      uint8_t *cr = static_cast<uint8_t *>(memchr(from, 0x0D, size_t(end - from)));
+      uint8_t *upto = cr ? cr : end;
+      memmove(kept, from, size_t(upto - from));
+      kept += upto - from;
+      from = upto + (cr != nullptr);
+    }
+    f->AT = f->buf;
+    f->LIMIT = kept;
+    if (kept > f->buf) return *f->AT++;
+    f->end |= f->marked;
   }
   return PC_EOF;
 }
 
-int PC_FEOF(PC_FILE *f) { return f->end; }
-int PC_FERROR(PC_FILE *f) { return f->err; }
+int PC_FEOF(PC_FILE *f) { return static_cast<DataFile *>(f)->end; }
+int PC_FERROR(PC_FILE *f) { return static_cast<DataFile *>(f)->err; }
 
 int PC_FCLOSE(PC_FILE *f) {
   Service s;
-  int r = fclose(f->fp);
-  delete f;
+  int r = close(static_cast<DataFile *>(f)->fd);
+  delete static_cast<DataFile *>(f);
   return r;
 }

@@ -41,6 +41,12 @@ extern std::string PC_DATADIR;
 // A line for standard error, written after the display is put back at exit.
 void PC_NOTE(const std::string &line);
 
+// Console output cannot reach standard output, for this reason: an errno, or PC_STDOUT_CLOSED
+// (the first one given counts). If the program wrote any, the exit says it was lost, in one
+// line on standard error.
+constexpr int PC_STDOUT_CLOSED = -1;
+void PC_CONSOLE_LOST(int why);
+
 // The restore routine of the back end and the rest of the exit: what PC_EXIT calls.
 void PC_RESTORE();
 

@@ -3,6 +3,7 @@
 // mode 6 is in force and handles the signals; one restore routine puts the terminal back.
 // The prompt needs none of the screen: the terminal's description, the characters of the codes
 // and the display thread are made when mode 6 is first asked for.
+#include "capability.h"
 #include "cellmap.h"
 #include "cga.h"
 #include "cp866.h"
@@ -28,8 +29,8 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <term.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -71,6 +72,7 @@ ReplyBox replies;
 struct Shared {
   std::atomic<bool> alt_screen{false};  // the alternate screen is in force
   std::atomic<bool> woken{false};       // a zero byte waits in the wake pipe
+  std::atomic<bool> ending{false};      // the run is on its way out: no write waits any more
   // The key read is about to sleep: the keystrokes entered so far, plus a flag in bit 32.
   // While no keystroke comes after it, video memory cannot change.
   std::atomic<uint64_t> keyread_mark{0};
@@ -92,18 +94,51 @@ struct Display {
   std::optional<ScreenWriter> writer;  // knows what the terminal shows
 } display;
 
-void write_all(int fd, const char *p, size_t n) {
+// The terminal is written without blocking. A frame waits while the terminal takes nothing (a
+// slow line, or output stopped by Ctrl-S) until the run is on its way out.
+void write_all(const std::string &out) {
+  const char *p = out.data();
+  size_t n = out.size();
   while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= size_t(w);
+    ssize_t w = write(setup.term_fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= size_t(w);
+    } else if (w < 0 && errno == EAGAIN && !shared.ending) {
+      pollfd ready{setup.term_fd, POLLOUT, 0};
+      poll(&ready, 1, 50);
+    } else if (w == 0 || errno != EINTR) {
+      return;
+    }
   }
 }
 
-void write_all(const std::string &out) {
-  if (!out.empty()) write_all(setup.term_fd, out.data(), out.size());
+// Output that Ctrl-S stopped starts again when flow control is turned off, so it is turned
+// off and at once on again: the modes end as they were.
+void restart_output() {
+  termios now;
+  if (tcgetattr(setup.term_fd, &now) != 0 || !(now.c_iflag & IXON)) return;
+  termios off = now;
+  off.c_iflag &= tcflag_t(~IXON);
+  tcsetattr(setup.term_fd, TCSANOW, &off);
+  tcsetattr(setup.term_fd, TCSANOW, &now);
+}
+
+// Leaving the screen, from anywhere (a signal handler too): it waits a quarter of a second for
+// a terminal that takes nothing, then restarts output that Ctrl-S stopped and waits once more,
+// then gives up, so that the exit comes whatever the terminal does.
+void write_leaving(const char *p, size_t n) {
+  for (int waits = 0; n > 0 && waits < 2;) {
+    ssize_t w = write(setup.term_fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= size_t(w);
+      continue;
+    }
+    if (w < 0 && errno != EAGAIN && errno != EINTR) return;
+    pollfd ready{setup.term_fd, POLLOUT, 0};
+    if (poll(&ready, 1, 250) <= 0 && waits++ == 0) restart_output();
+  }
 }
 
 // One zero byte waits in the pipe at most, however many keystrokes come, so the pipe never
@@ -116,42 +151,29 @@ void wake() {
 
 // The one restore routine: the cursor shown, the alternate screen left, the keyboard's terminal
 // modes as they were. Each part is undone once, however often this runs and from wherever: the
-// exit, a signal, a crash, a suspension. Only write and tcsetattr: safe in a signal handler.
+// exit, a signal, a crash, a suspension. Only write, poll, tcflush, tcgetattr and tcsetattr:
+// safe in a signal handler.
 void restore() {
-  if (shared.alt_screen.exchange(false))
-    write_all(setup.term_fd, setup.leave_bytes, setup.leave_length);
+  if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
   tty::restore();
-}
-
-// A terminfo string without its padding ($<5> and the like).
-std::string padless(const char *s) {
-  std::string r;
-  for (; s && *s; s++) {
-    const char *end = s[0] == '$' && s[1] == '<' ? strchr(s, '>') : nullptr;
-    if (end)
-      s = end;
-    else
-      r += *s;
-  }
-  return r;
 }
 
 // A capability of the terminal, or "" when it lacks it.
 std::string cap(const char *name) {
   const char *s = tigetstr(name);
-  return s == reinterpret_cast<const char *>(-1) ? "" : padless(s);
+  return s == reinterpret_cast<const char *>(-1) ? "" : capability::without_padding(s);
 }
 
-std::string move_to(int row, int col) { return padless(tiparm(setup.seq.cup.c_str(), row, col)); }
+std::string move_to(int row, int col) { return capability::with_numbers(setup.seq.cup, row, col); }
 
 // Reads the terminal's description on term_fd; the graphics mode can be shown when the cursor
-// can be addressed.
+// can be addressed with numbers.
 void describe() {
   int status = 0;
   if (setupterm(nullptr, setup.term_fd, &status) != 0) return;
   Sequences &seq = setup.seq;
   seq.cup = cap("cup");
-  if (seq.cup.empty()) return;
+  if (seq.cup.empty() || !capability::takes_only_numbers(seq.cup)) return;
   seq.clear = cap("clear");
   seq.enter = cap("smcup") + cap("enacs");
   seq.hide = cap("civis");
@@ -170,7 +192,7 @@ void describe() {
   w.insert_off = cap("rmir");
   auto one = [](const char *single, const char *counted) {
     std::string s = cap(single);
-    if (s.empty() && !cap(counted).empty()) s = padless(tiparm(cap(counted).c_str(), 1));
+    if (s.empty()) s = capability::with_numbers(cap(counted), 1);
     return s;
   };
   w.insert_char = one("ich1", "ich");
@@ -321,6 +343,7 @@ void before_display(int sig) {
 // that ends the program, the signal is handled here.
 void forward(int sig) {
   int e = errno;
+  if (sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) shared.ending = true;
   char b = char(sig);
   if (!shared.display_started.load(std::memory_order_acquire))
     before_display(sig);
@@ -402,13 +425,20 @@ void prepare() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
-  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (setup.term_fd >= 0) describe();
   if (!setup.can_show) return;
   read_locale();
   setup.can_ask = answers_come_on_keyboard();
   shared.display_started.store(true, std::memory_order_release);
   std::thread(display_thread).detach();
+  // From now on the display thread takes the signals, and the program's thread blocks them:
+  // none is left waiting on a thread that sleeps in the key read.
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (int sig : tty::ending_signals) sigaddset(&taken, sig);
+  for (int sig : noted_signals) sigaddset(&taken, sig);
+  pthread_sigmask(SIG_BLOCK, &taken, nullptr);
 }
 
 }  // namespace
@@ -444,7 +474,7 @@ void BE_SETMODE(uint8_t mode) {
       show();
     } else if (display.showing) {
       display.showing = false;
-      if (shared.alt_screen.exchange(false)) write_all(setup.seq.leave);
+      if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
     }
   }
   wake();
@@ -461,6 +491,7 @@ void BE_KEYWAIT() {
 void BE_CONSOLE(const char *text, size_t len) { fwrite(text, 1, len, stdout); }
 
 void BE_RESTORE() {
+  shared.ending = true;  // a frame waiting on the terminal lets go of the lock
   std::lock_guard held(display.lock);
   shared.finished = true;
   display.showing = false;

@@ -1,7 +1,9 @@
 // The keyboard mode of a terminal on standard input, and the signals of the run.
 #include "tty.h"
 
+#include <algorithm>
 #include <atomic>
+#include <span>
 #include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,12 +21,37 @@ std::atomic<bool> in_force{false};
 
 void (*fault_restore)() = nullptr;
 
+// Ignore, stop or continue by default: the rest of the signals end the process.
+constexpr int not_ending[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
+                              SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool among(int sig, std::span<const int> list) {
+  return std::find(list.begin(), list.end(), sig) != list.end();
+}
+
+// Whether a handler may take SIG: the system refuses to change the action of SIGKILL and
+// SIGSTOP, and of the numbers its threads library keeps for itself. The action stays as it is.
+bool catchable(int sig) {
+  struct sigaction now;
+  return sigaction(sig, nullptr, &now) == 0 && sigaction(sig, &now, nullptr) == 0;
+}
+
+std::vector<int> list_ending_signals() {
+  std::vector<int> list;
+  for (int sig = 1; sig <= SIGRTMAX; sig++)
+    if (!among(sig, not_ending) && !among(sig, fault_signals) && catchable(sig))
+      list.push_back(sig);
+  return list;
+}
+
 void faulted(int sig) {
   if (fault_restore) fault_restore();
   raise(sig);  // the handler was reset to the default on entry
 }
 
 }  // namespace
+
+const std::vector<int> ending_signals = list_ending_signals();
 
 bool enter_keyboard_mode(int fd) {
   if (!isatty(fd) || tcgetattr(fd, &found) != 0) return false;
@@ -39,7 +66,10 @@ bool enter_keyboard_mode(int fd) {
 }
 
 void restore() {
-  if (in_force.exchange(false)) tcsetattr(keyboard_fd, TCSANOW, &found);
+  if (!in_force.exchange(false)) return;
+  // Not TCSAFLUSH: it waits for the output to drain, which a stopped terminal never does.
+  tcflush(keyboard_fd, TCIFLUSH);
+  tcsetattr(keyboard_fd, TCSANOW, &found);
 }
 
 void resume() {

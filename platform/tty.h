@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <vector>
 
 namespace tty {
 
@@ -12,20 +13,23 @@ namespace tty {
 // their signals. The modes found are kept for restore(). False when FD is no terminal.
 bool enter_keyboard_mode(int fd);
 
-// The modes found, once each time keyboard mode was set. Only tcsetattr and an atomic flag, so
-// a signal handler may call it; any number of calls do no harm.
+// The modes found, once each time keyboard mode was set, and the keys typed and not yet read
+// discarded, so none reaches the shell. Only tcflush, tcsetattr and an atomic flag, so a signal
+// handler may call it; any number of calls do no harm.
 void restore();
 
 // Keyboard mode again, after a suspension: the shell may have changed the modes meanwhile.
 void resume();
 
-// Signals sent to the run, whose default action ends it: restored, the run ends by them.
-inline constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                         SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
 // Signals raised by what a thread just did (a fault, an abort, a write to a closed pipe or past
 // the file size limit): restored in the handler, then raised again at once.
 inline constexpr int fault_signals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL, SIGABRT,
                                         SIGTRAP, SIGSYS, SIGPIPE, SIGXFSZ};
+
+// Signals sent to the run, whose default action ends it: restored, the run ends by them. Every
+// signal of this system that a handler can take (the real-time ones too), less the faults and
+// the few whose default is to ignore, stop or continue; so none is left out.
+extern const std::vector<int> ending_signals;
 
 // Installs HANDLER for SIG with FLAGS, every signal blocked while it runs, unless the run was
 // started with SIG ignored: an ignored signal stays ignored. True when installed.

@@ -6,7 +6,7 @@ add_executable(dat_tests
   dat_source_test.cpp
   dat_books_test.cpp)
 target_link_libraries(dat_tests PRIVATE scripted_pc hexora_datafile GTest::gtest_main)
-target_link_options(dat_tests PRIVATE -Wl,--wrap=_Z4ROLLv -Wl,--wrap=fclose)
+target_link_options(dat_tests PRIVATE -Wl,--wrap=_Z4ROLLv -Wl,--wrap=close -Wl,--wrap=read)
 target_compile_definitions(dat_tests PRIVATE
   BOOKS_DIR="${PROJECT_SOURCE_DIR}/data"
   CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")
@@ -19,3 +19,10 @@ set_tests_properties(dat.cli PROPERTIES TIMEOUT 60)
 # Labelled slow: the sanitizer builds leave it out.
 add_test(NAME dat.install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_install.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(dat.install PROPERTIES LABELS slow TIMEOUT 120)
+
+# Where pack writes, what it refuses, failed writes, memory on a huge file (some 20 s: two
+# reads of a 2 GB file).
+add_test(NAME dat.outputs
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_outputs.sh $<TARGET_FILE:hexora-dat> ${HEXORA_DATA_DIR}
+                 "${HEXORA_SANITIZE}")
+set_tests_properties(dat.outputs PROPERTIES TIMEOUT 300)

@@ -60,9 +60,14 @@ TEST(Pack, shared_characters_take_the_code_that_is_no_control) {
   EXPECT_EQ(packed("%% 1\n ↑↓→←☺⌂\u00A0\n"), "AA\r\n \xF8\xF9\xF6\xF7\x01\x7F\xFF\r\n");
 }
 
-TEST(Pack, a_source_without_records_packs_to_an_empty_file) {
-  EXPECT_EQ(packed("# only a comment\n"), "");
-  EXPECT_EQ(packed(""), "");
+TEST(Pack, a_source_without_records_is_an_error) {
+  for (const std::string source : {"", "# only a comment\n", "\xEF\xBB\xBF", "\n\n"}) {
+    std::string dat;
+    std::vector<SourceError> errors;
+    EXPECT_FALSE(pack_source(source, dat, errors)) << testing::PrintToString(source);
+    ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(source);
+    EXPECT_EQ(errors[0].text.find("no record"), 0u) << errors[0].text;
+  }
 }
 
 TEST(Pack, reports_every_error_with_its_line_and_writes_nothing) {
@@ -132,7 +137,6 @@ bool round_trips(const std::string &FILE, std::vector<DatProblem> &notes) {
 
 TEST(Unpack, round_trips_a_file_that_pack_could_have_written) {
   const std::string files[] = {
-      "",
       "AA Qian, the Creative \xFE\r\nx\r\n",
       "A@\r\n",
       "@A a note\r\n\r\nAB\r\n%%\r\n\\\r\n",
@@ -168,6 +172,7 @@ TEST(Unpack, notes_each_reason_why_a_file_would_not_come_back) {
       {"a record cut short", "AC\r\nx\r\n", 1, 0, "the file ends after 1 of the record's 3 lines"},
       {"a header out of range", "AA\r\nx\r\nBS\r\ny\r\n", 3, 0, "a header out of range"},
       {"a header cut by the end", "AA\r\nx\r\nB", 3, 0, "the file ends inside a header line"},
+      {"no record at all", "", 1, 0, "no record"},
   };
   for (const Case &c : cases) {
     std::vector<DatProblem> notes;

@@ -1,7 +1,12 @@
-// Where the installed data directory is, from the executable's absolute path.
+// Tests of the data file finder: where the installed data directory is, from the executable's
+// absolute path; which entry of the name it takes; names as messages show them.
 #include "data_finder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +31,51 @@ TEST(InstalledDir, OfThisTestIsBesideItsOwnFolder) {
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.front(), '/');
   EXPECT_EQ(dir.substr(dir.size() - 13), "/share/hexora");
+}
+
+TEST(Shown_name, control_bytes_are_escaped_as_ls_b_shows_them) {
+  struct Row {
+    const char *name;
+    std::string in, out;
+  };
+  const Row rows[] = {
+      {"plain", "/home/me/book", "/home/me/book"},
+      {"a title sequence", "d\x1b]2;owned\x07", "d\\033]2;owned\\a"},
+      {"the C escapes", "\b\t\n\v\f\r", "\\b\\t\\n\\v\\f\\r"},
+      {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\000b\\177"},
+      {"a backslash", "a\\b", "a\\\\b"},
+      {"a C1 control in UTF-8", "x\xc2\x9b" "31m", "x\\302\\23331m"},
+      {"a lone C1 byte", "x\x9b" "31m", "x\\23331m"},
+      {"bytes of no character", "\xff\xc3", "\\377\\303"},
+      {"Cyrillic and a box line", "книга ║", "книга ║"},
+      {"spaces stay", "my books", "my books"},
+  };
+  for (const Row &r : rows) EXPECT_EQ(data_finder::shown(r.in), r.out) << r.name;
+}
+
+class Finder : public testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("hexora-finder-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string folder() const { return dir_.string(); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(Finder, an_entry_that_cannot_be_opened_is_found_all_the_same) {
+  std::filesystem::create_symlink("nowhere", dir_ / "hexora.dat");
+  EXPECT_EQ(data_finder::find_in(folder(), "hexora.dat"), folder() + "/hexora.dat");
+}
+
+TEST_F(Finder, the_exact_name_wins_then_the_first_in_name_order) {
+  std::ofstream(dir_ / "Hexora.dat") << "x";
+  std::ofstream(dir_ / "HEXORA.DAT") << "x";
+  EXPECT_EQ(data_finder::find_in(folder(), "hexora.dat"), folder() + "/HEXORA.DAT");
+  std::ofstream(dir_ / "hexora.dat") << "x";
+  EXPECT_EQ(data_finder::find_in(folder(), "hexora.dat"), folder() + "/hexora.dat");
+  EXPECT_EQ(data_finder::find_in(folder(), "other.dat"), "");
 }
 
 }  // namespace

@@ -117,9 +117,11 @@ TEST(Look_up, a_failed_close_after_damage_adds_its_line) {
 
 TEST(Look_up, a_failed_read_stops_with_the_damage_message) {
   TempDir d;
-  mkdir("hexora.dat", 0755);  // opens, but every read fails
+  d.write("hexora.dat", "AA\nfound\n");
   asked = 1;
+  fail_data_reads = true;
   Outcome r = run_script(Script{}, [] { SFILE(asked); });
+  fail_data_reads = false;
   EXPECT_EQ(r.status, 0);
   ASSERT_EQ(SN, 1);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(TEXT[0])), bad);

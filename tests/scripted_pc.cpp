@@ -8,9 +8,11 @@
 
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <strings.h>
 #include <unistd.h>
 #include <mutex>
 #include <thread>
@@ -188,6 +190,7 @@ std::vector<Key> casting_keys() { return {Key{Key::until_graphics, 3}}; }
 
 std::vector<uint32_t> roll_counts;
 bool fail_next_close;
+bool fail_data_reads;
 
 extern "C" uint32_t __real__Z4ROLLv();
 extern "C" uint32_t __wrap__Z4ROLLv() {
@@ -197,12 +200,33 @@ extern "C" uint32_t __wrap__Z4ROLLv() {
   return n;
 }
 
-extern "C" int __real_fclose(FILE *fp);
-extern "C" int __wrap_fclose(FILE *fp) {
-  int r = __real_fclose(fp);
-  if (!fail_next_close) return r;
+// Whether FD is open on a file named hexora.dat, in any letter case.
+static bool data_file(int fd) {
+  char link[4096];
+  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+  if (n < 0) return false;
+  link[n] = 0;
+  const char *base = strrchr(link, '/');
+  return base && strcasecmp(base + 1, "hexora.dat") == 0;
+}
+
+extern "C" int __real_close(int fd);
+extern "C" int __wrap_close(int fd) {
+  bool fail = fail_next_close && data_file(fd);
+  int r = __real_close(fd);
+  if (!fail) return r;
   fail_next_close = false;
-  return EOF;
+  errno = EIO;
+  return -1;
+}
+
+extern "C" ssize_t __real_read(int fd, void *buf, size_t n);
+extern "C" ssize_t __wrap_read(int fd, void *buf, size_t n) {
+  if (fail_data_reads && data_file(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return __real_read(fd, buf, n);
 }
 
 TempDir::TempDir() {
@@ -221,5 +245,5 @@ TempDir::~TempDir() {
 void TempDir::write(const std::string &name, const std::string &bytes) const {
   FILE *fp = fopen((path + "/" + name).c_str(), "wb");
   fwrite(bytes.data(), 1, bytes.size(), fp);
-  __real_fclose(fp);
+  fclose(fp);
 }

@@ -61,8 +61,10 @@ std::vector<Key> casting_keys();
 // Poll counts that the casting's ROLL returns instead of waiting, one per call; empty for
 // the real ROLL.
 extern std::vector<uint32_t> roll_counts;
-// The next close of a file fails, as when the disk reports an error.
+// The next close of the data file fails, as when the disk reports an error.
 extern bool fail_next_close;
+// Every read of the data file fails, as on a damaged disk.
+extern bool fail_data_reads;
 
 // A fresh directory that is the current directory while the object lives.
 struct TempDir {

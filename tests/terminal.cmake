@@ -37,3 +37,12 @@ target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtes
 target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>")
 add_dependencies(terminal_pty_test hexora books)  # the shipped book, found beside the program
 gtest_discover_tests(terminal_pty_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+# Whole runs under hostile conditions, in the same harness (some 50 s).
+add_test(NAME terminal.faults
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_faults.sh $<TARGET_FILE:hexora>)
+set_tests_properties(terminal.faults PROPERTIES LABELS tmux TIMEOUT 400 SKIP_RETURN_CODE 77)
+
+add_executable(capability_test capability_test.cpp)
+target_link_libraries(capability_test PRIVATE hexora_capability GTest::gtest_main)
+gtest_discover_tests(capability_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

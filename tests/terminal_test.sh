@@ -355,19 +355,27 @@ run \"\$HEXORA\" 2> err.txt"
 case_piped_keys_end_in_casting() { piped_keys_end piped3 3; }
 case_piped_keys_end_at_last_key() { piped_keys_end piped6 6; }
 
-CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || mapfile -t CASES < <(declare -F | sed -n 's/^declare -f case_//p')
-BAD=0
-for C in "${CASES[@]}"; do
-  FAILED=0
-  "case_$C"
-  if [ $FAILED -ne 0 ]; then
-    BAD=1
-    echo "not ok - $C"
-    T capture-pane -p -t "$CASE" 2>/dev/null | sed 's/^/  | /'
-  else
-    echo "ok - $C"
-  fi
-  T kill-session -t "$CASE" 2>/dev/null
-done
-exit $BAD
+# Runs the cases named, or every function named PREFIX*; the status says whether all passed.
+run_cases() {  # PREFIX [CASE...]
+  local PREFIX=$1 BAD=0 C
+  shift
+  local CASES=("$@")
+  [ ${#CASES[@]} -gt 0 ] || mapfile -t CASES < <(declare -F | sed -n "s/^declare -f $PREFIX//p")
+  for C in "${CASES[@]}"; do
+    FAILED=0
+    "$PREFIX$C"
+    if [ $FAILED -ne 0 ]; then
+      BAD=1
+      echo "not ok - $C"
+      T capture-pane -p -t "$CASE" 2>/dev/null | sed 's/^/  | /'
+    else
+      echo "ok - $C"
+    fi
+    T kill-session -t "$CASE" 2>/dev/null
+  done
+  return $BAD
+}
+
+# Sourced by another script of cases: the harness only, and that script runs its own cases.
+[ "${BASH_SOURCE[0]}" == "$0" ] || return 0
+run_cases case_ "$@"

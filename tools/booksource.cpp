@@ -134,6 +134,8 @@ bool pack_source(const std::string &source, std::string &dat, std::vector<Source
       p.error(line, 0, "text before the first record: only # comment lines come before the first %% header");
   }
   p.end_record();
+  if (!p.head_line && errors.empty())
+    p.error(1, 0, "no record: a book holds at least one %% header, or the program shows nothing");
   if (!errors.empty()) return false;
   dat = p.out;
   return true;
@@ -215,9 +217,10 @@ std::string unpack_dat(const std::string &bytes, std::vector<DatProblem> &notes)
     notes.push_back({f.stop_line, 0, "the file ends inside a header line, which is left out"});
   if (f.mark_line)
     notes.push_back({f.mark_line, f.mark_column,
-                     f.after_mark.empty() ? "byte 1Ah ends the file: unpack leaves it out"
-                                          : "byte 1Ah ends the file: it and the " + std::to_string(f.after_mark.size()) +
+                     f.after_mark_size == 0 ? "byte 1Ah ends the file: unpack leaves it out"
+                                          : "byte 1Ah ends the file: it and the " + std::to_string(f.after_mark_size) +
                                                 " bytes after it are left out"});
+  if (f.records.empty()) notes.push_back({1, 0, "no record: pack makes no book without one"});
   note_line_ends(bytes, notes);
   sort_by_place(notes);
   return s;

@@ -28,31 +28,44 @@ static const std::string last_number_byte = dat_hex(dat_bias + dat_hexagrams);
 static const std::string last_count_byte = dat_hex(dat_bias + dat_max_lines);
 static const std::string max_lines = std::to_string(dat_max_lines);
 
+int DatBytes::next_piece() {
+  if (at_ == end_ && stream_ && !failed_) {
+    piece_.resize(1 << 16);
+    size_t n = fread(piece_.data(), 1, piece_.size(), stream_);
+    failed_ = ferror(stream_);
+    at_ = piece_.data();
+    end_ = at_ + n;
+  }
+  if (at_ == end_) return -1;
+  uint8_t c = uint8_t(*at_++);
+  if (watch_) watch_(c);
+  return c;
+}
+
 namespace {
 
 // PC_FGETC over the bytes: CR bytes dropped, the first 1Ah ends the file, end set once a read
 // has met the end. Keeps the line and the column of the next byte.
 struct TextReader {
-  const std::string &bytes;
-  size_t at = 0;
+  DatBytes &bytes;
   bool end = false;
   bool after_lf = true;
   int line = 1;
   int column = 1;
-  size_t mark = std::string::npos;
+  bool marked = false;
   int mark_line = 0, mark_column = 0;
 
   int getc() {
     while (!end) {
-      if (at == bytes.size()) {
+      int c = bytes.next();
+      if (c == -1) {
         end = true;
         break;
       }
-      unsigned char c = bytes[at++];
       if (c == '\r') continue;
       if (c == 0x1A) {
         end = true;
-        mark = at;
+        marked = true;
         mark_line = line;
         mark_column = column;
         break;
@@ -69,35 +82,34 @@ struct TextReader {
     return -1;
   }
 
-  // GETLINE: the line's bytes up to its LF, none once the file has ended. True when the file
-  // still held some of the line.
-  bool GETLINE(std::string &s) {
+  // GETLINE: the line's bytes up to its LF (the first KEEP of them kept, LENGTH counts them
+  // all), none once the file has ended. True when the file still held some of the line.
+  bool getline(std::string &s, size_t keep, size_t &length) {
     if (end) return false;
     bool there = false;
     for (int c; (c = getc()) != -1;) {
       there = true;
       if (c == '\n') break;
-      s += char(c);
+      if (s.size() < keep) s += char(c);
+      length++;
     }
     return there;
   }
 };
 
-}  // namespace
-
 // The steps of SFILE: the end tested before each header, the header line read whole and the
 // end tested again, then the header's range; the record's lines; and on to the next record,
 // for every record, not only up to the one asked for.
-DatFile read_dat(const std::string &bytes) {
+DatFile read_records(TextReader &r, size_t keep, const std::function<bool(DatRecord &&)> &each) {
   DatFile f;
-  TextReader r{bytes};
   for (;;) {
     if (r.end) break;
     int line = r.line;
     int b1 = r.getc();
     int b2 = r.getc();
     std::string tail;
-    for (int c; (c = r.getc()) != '\n' && c != -1;) tail += char(c);
+    for (int c; (c = r.getc()) != '\n' && c != -1;)
+      if (tail.size() < keep) tail += char(c);
     if (r.end) {
       if (b1 != -1) {
         f.stop = DatFile::cut_header;
@@ -115,19 +127,62 @@ DatFile read_dat(const std::string &bytes) {
       f.count_byte = b2;
       return f;
     }
-    DatRecord rec{line, n, tail, {}, 0};
+    DatRecord rec{line, n, tail, {}, {}, 0};
     for (int i = 0; i < len; i++) {
+      size_t length = 0;
       rec.lines.emplace_back();
-      rec.present += r.GETLINE(rec.lines.back());
+      rec.present += r.getline(rec.lines.back(), keep, length);
+      rec.lengths.push_back(length);
     }
-    f.records.push_back(rec);
+    if (!each(std::move(rec))) return f;
   }
   if (f.stop == DatFile::end) f.stop_line = std::max(1, r.after_lf ? r.line - 1 : r.line);
-  if (r.mark != std::string::npos) {
+  return f;
+}
+
+// What stands after the 1Ah that ended the file: its size, whether it holds more than 1Ah
+// bytes, its first KEEP bytes, and the hexagrams of the records that the look-up would find
+// there, read from the bytes as they pass.
+void read_after_mark(DatBytes &bytes, size_t keep, DatFile &f) {
+  bytes.watch([&](uint8_t c) {
+    f.after_mark_size++;
+    f.after_mark_text |= c != 0x1A;
+    if (f.after_mark.size() < keep) f.after_mark += char(c);
+  });
+  std::vector<bool> seen(dat_hexagrams + 1);
+  TextReader after{bytes};
+  read_records(after, 0, [&](DatRecord &&rec) {
+    seen[size_t(rec.number)] = true;
+    return true;
+  });
+  while (bytes.next() != -1) {
+  }
+  bytes.watch(nullptr);
+  for (int n = 1; n <= dat_hexagrams; n++)
+    if (seen[size_t(n)]) f.hidden.push_back(n);
+}
+
+}  // namespace
+
+DatFile read_dat(DatBytes &bytes, size_t keep, const std::function<bool(DatRecord &&)> &each) {
+  TextReader r{bytes};
+  DatFile f = read_records(r, keep, each);
+  if (r.marked) {
     f.mark_line = r.mark_line;
     f.mark_column = r.mark_column;
-    f.after_mark = bytes.substr(r.mark);
+    read_after_mark(bytes, keep, f);
   }
+  return f;
+}
+
+DatFile read_dat(const std::string &bytes) {
+  DatBytes source(bytes);
+  std::vector<DatRecord> records;
+  DatFile f = read_dat(source, std::string::npos, [&](DatRecord &&rec) {
+    records.push_back(std::move(rec));
+    return true;
+  });
+  f.records = std::move(records);
   return f;
 }
 
@@ -139,6 +194,18 @@ DatShown look_up(const DatFile &f, int num) {
     return s;
   }
   return {false, {f.stop == DatFile::bad_header ? dat_badfile : dat_notfound}};
+}
+
+DatShown look_up(DatBytes &bytes, int num) {
+  DatShown s;
+  DatFile f = read_dat(bytes, dat_shown_bytes, [&](DatRecord &&rec) {
+    if (rec.number != num) return true;
+    s.found = true;
+    s.rows = std::move(rec.lines);
+    return false;
+  });
+  if (!s.found) s.rows = {f.stop == DatFile::bad_header ? dat_badfile : dat_notfound};
+  return s;
 }
 
 std::string number_list(const std::vector<int> &numbers) {
@@ -176,8 +243,9 @@ static void check_lines(const DatRecord &rec, std::vector<DatProblem> &p) {
   for (int i = 0; i < rec.present; i++) {
     const std::string &l = rec.lines[i];
     int line = rec.line + 1 + i;
-    if (l.size() > size_t(dat_shown_bytes))
-      p.push_back({line, 0, std::to_string(l.size()) + " bytes: the screen shows only the first " + std::to_string(dat_shown_bytes)});
+    size_t length = size_t(i) < rec.lengths.size() ? rec.lengths[i] : l.size();
+    if (length > size_t(dat_shown_bytes))
+      p.push_back({line, 0, std::to_string(length) + " bytes: the screen shows only the first " + std::to_string(dat_shown_bytes)});
     for (size_t c = 0; c < l.size() && c < size_t(dat_shown_bytes); c++) {
       std::string why = byte_problem(l[c]);
       if (!why.empty()) p.push_back({line, int(c + 1), why});
@@ -200,24 +268,19 @@ static std::string bad_header(const DatFile &f) {
          max_lines + " lines)";
 }
 
-static std::string cut_header(const DatFile &f, const std::map<int, int> &first) {
+static std::string cut_header(const DatFile &f, const std::vector<int> &first) {
   int n = f.number_byte - dat_bias;
   std::string s = f.count_byte == '\n' ? "the last header line has no count byte"
                                        : "the file ends inside a header line";
   s += ": the look-up ignores it";
-  if (f.count_byte != '\n' && n >= 1 && n <= dat_hexagrams && !first.count(n)) s += ", and the record of hexagram " + std::to_string(n) + " is lost";
+  if (f.count_byte != '\n' && n >= 1 && n <= dat_hexagrams && !first[size_t(n)]) s += ", and the record of hexagram " + std::to_string(n) + " is lost";
   return s;
 }
 
 static std::string after_mark(const DatFile &f) {
-  std::string s = "byte 1Ah ends the file here: the " + std::to_string(f.after_mark.size()) +
-                  (f.after_mark.size() == 1 ? " byte" : " bytes") + " after it are never read";
-  std::vector<int> hidden;
-  for (const DatRecord &rec : read_dat(f.after_mark).records)
-    if (rec.number > 0) hidden.push_back(rec.number);
-  std::sort(hidden.begin(), hidden.end());
-  hidden.erase(std::unique(hidden.begin(), hidden.end()), hidden.end());
-  if (!hidden.empty()) s += ", records of " + hexagrams(hidden) + " among them";
+  std::string s = "byte 1Ah ends the file here: the " + std::to_string(f.after_mark_size) +
+                  (f.after_mark_size == 1 ? " byte" : " bytes") + " after it are never read";
+  if (!f.hidden.empty()) s += ", records of " + hexagrams(f.hidden) + " among them";
   return s;
 }
 
@@ -227,28 +290,33 @@ void sort_by_place(std::vector<DatProblem> &p) {
   });
 }
 
-std::vector<DatProblem> check_dat(const DatFile &f) {
+std::vector<DatProblem> DatChecker::record(const DatRecord &rec) {
   std::vector<DatProblem> p;
-  std::map<int, int> first;  // hexagram number: the line of the record that the look-up finds
-  for (const DatRecord &rec : f.records) {
-    if (rec.number == 0) continue;  // never shown: a place for a note about the file
-    auto [at, added] = first.emplace(rec.number, rec.line);
-    if (!added) {
-      p.push_back({rec.line, 0,
-                   "hexagram " + std::to_string(rec.number) + " again (first at line " +
-                       std::to_string(at->second) + "): this record is never shown"});
-      continue;
-    }
-    if (rec.present < int(rec.lines.size()))
-      p.push_back({rec.line, 0,
-                   "hexagram " + std::to_string(rec.number) + " asks for " +
-                       std::to_string(rec.lines.size()) + " lines, but the file ends after " +
-                       std::to_string(rec.present) + ": the rest show empty"});
-    check_lines(rec, p);
+  records_++;
+  if (rec.number == 0) return p;  // never shown: a place for a note about the file
+  int &first = first_[size_t(rec.number)];
+  if (first) {
+    p.push_back({rec.line, 0,
+                 "hexagram " + std::to_string(rec.number) + " again (first at line " +
+                     std::to_string(first) + "): this record is never shown"});
+    return p;
   }
+  first = rec.line;
+  if (rec.present < int(rec.lines.size()))
+    p.push_back({rec.line, 0,
+                 "hexagram " + std::to_string(rec.number) + " asks for " +
+                     std::to_string(rec.lines.size()) + " lines, but the file ends after " +
+                     std::to_string(rec.present) + ": the rest show empty"});
+  check_lines(rec, p);
+  return p;
+}
+
+// What stands after the last record comes after every record's problems, in line order.
+std::vector<DatProblem> DatChecker::end(const DatFile &f) const {
+  std::vector<DatProblem> p;
   std::vector<int> unfound;
   for (int n = 1; n <= dat_hexagrams; n++)
-    if (!first.count(n)) unfound.push_back(n);
+    if (!first_[size_t(n)]) unfound.push_back(n);
 
   if (f.stop == DatFile::bad_header) {
     std::string s = bad_header(f) + ": the look-up stops here";
@@ -257,13 +325,21 @@ std::vector<DatProblem> check_dat(const DatFile &f) {
     else
       s += ", and nothing after it is ever read";
     p.push_back({f.stop_line, 0, s});
-  } else {
-    if (f.stop == DatFile::cut_header) p.push_back({f.stop_line, 0, cut_header(f, first)});
-    if (f.after_mark.find_first_not_of('\x1A') != std::string::npos)
-      p.push_back({f.mark_line, f.mark_column, after_mark(f)});
+    return p;
   }
+  if (f.stop == DatFile::cut_header) p.push_back({f.stop_line, 0, cut_header(f, first_)});
+  if (f.after_mark_text) p.push_back({f.mark_line, f.mark_column, after_mark(f)});
   sort_by_place(p);
-  if (f.stop != DatFile::bad_header && !unfound.empty())
+  if (!unfound.empty())
     p.push_back({f.stop_line, 0, "no record for " + hexagrams(unfound) + ": the screen shows \"" + dat_notfound + "\""});
+  return p;
+}
+
+std::vector<DatProblem> check_dat(const DatFile &f) {
+  DatChecker checker;
+  std::vector<DatProblem> p;
+  for (const DatRecord &rec : f.records)
+    for (DatProblem &problem : checker.record(rec)) p.push_back(std::move(problem));
+  for (DatProblem &problem : checker.end(f)) p.push_back(std::move(problem));
   return p;
 }

@@ -5,6 +5,9 @@
 // is wrong with the file. Used by hexora-dat and its tests.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,8 @@ struct DatRecord {
   int line = 0;                    // the header's line in the file, from 1
   int number = 0;                  // 0 to 64
   std::string tail;                // the rest of the header line, which the program skips
-  std::vector<std::string> lines;  // as many as the header says, whole, without CR bytes
+  std::vector<std::string> lines;  // as many as the header says, without CR bytes
+  std::vector<size_t> lengths;     // each line's whole length, when lines keep only its start
   int present = 0;                 // lines in the file; the rest come empty from its end
 };
 
@@ -33,10 +37,38 @@ struct DatFile {
   int count_byte = -1;
   int mark_line = 0;                // where a 1Ah byte ended the file (0: none did)
   int mark_column = 0;
-  std::string after_mark;           // the bytes after that 1Ah
+  std::string after_mark;           // the bytes after that 1Ah (as many as are kept)
+  size_t after_mark_size = 0;       // how many bytes came after it
+  bool after_mark_text = false;     // some of them are not 1Ah
+  std::vector<int> hidden;          // the hexagrams whose records stand after it, in order
+};
+
+// The bytes of a data file, a piece at a time: a string, or a stream read as it goes, so
+// that a huge file needs no more memory than a small one.
+class DatBytes {
+public:
+  explicit DatBytes(const std::string &bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  explicit DatBytes(std::FILE *stream) : stream_(stream) {}
+  // 0 to 255, or -1 at the end or on a failed read.
+  int next() { return at_ < end_ && !watch_ ? uint8_t(*at_++) : next_piece(); }
+  bool failed() const { return failed_; }  // a read of the stream failed
+  // From now on, each byte that next() gives is shown to WATCH too (nullptr: no more).
+  void watch(std::function<void(uint8_t)> watch) { watch_ = std::move(watch); }
+
+private:
+  int next_piece();
+  const char *at_ = nullptr, *end_ = nullptr;  // the bytes at hand
+  std::FILE *stream_ = nullptr;                 // the rest, if any
+  std::string piece_;
+  bool failed_ = false;
+  std::function<void(uint8_t)> watch_;
 };
 
 DatFile read_dat(const std::string &bytes);
+
+// read_dat a record at a time: each record goes to EACH, which says whether to go on, and is
+// not kept. Lines, header tails and the bytes after a 1Ah keep their first KEEP bytes.
+DatFile read_dat(DatBytes &bytes, size_t keep, const std::function<bool(DatRecord &&)> &each);
 
 // What the program puts on rows 1 to SN for hexagram num (1 to 64): the record's lines, each
 // its first 79 bytes, or one of the program's messages. The rows are CP866 bytes and may hold
@@ -47,6 +79,8 @@ struct DatShown {
 };
 
 DatShown look_up(const DatFile &f, int num);
+// The same, reading BYTES only up to the record found.
+DatShown look_up(DatBytes &bytes, int num);
 
 extern const std::string dat_notfound;  // the program's own messages: "No interpretation found"
 extern const std::string dat_badfile;   // "■■■ FATAL ■■■ Error in database file"
@@ -62,6 +96,19 @@ struct DatProblem {
 // range, cut-off headers and records, lines over 79 bytes, missing, duplicate and unreachable
 // records, and bytes that the font does not draw as CP866 text means them. In line order.
 std::vector<DatProblem> check_dat(const DatFile &f);
+
+// check_dat a record at a time, in the same order: the problems of each record as it comes,
+// then those of the file's end. Keeps one line number for each hexagram, nothing more.
+class DatChecker {
+public:
+  std::vector<DatProblem> record(const DatRecord &rec);
+  std::vector<DatProblem> end(const DatFile &f) const;
+  size_t records() const { return records_; }
+
+private:
+  std::vector<int> first_ = std::vector<int>(dat_hexagrams + 1);  // a record's line, 0: none yet
+  size_t records_ = 0;
+};
 
 // In line order, and by column within a line; the order of the rest kept.
 void sort_by_place(std::vector<DatProblem> &p);

@@ -5,6 +5,7 @@
 #include "data_finder.h"
 #include "cp866.h"
 #include "datafile.h"
+#include "pack_target.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,36 +51,6 @@ bool read_file(const std::string &path, std::string &bytes, std::string &why) {
   return ok;
 }
 
-// Writes bytes to path through a temporary file in the same directory, so that path is either
-// left as it was or replaced whole.
-bool write_file(const std::string &path, const std::string &bytes, std::string &why) {
-  std::filesystem::path p(path);
-  std::filesystem::path DIR = p.parent_path().empty() ? "." : p.parent_path();
-  std::string temp = (DIR / ("." + p.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    why = "cannot write in " + DIR.string() + ": " + strerror(errno);
-    return false;
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  for (size_t at = 0; ok && at < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    at += ok ? size_t(n) : 0;
-  }
-  int e = errno;
-  if (close(fd) != 0 && ok) ok = false, e = errno;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false, e = errno;
-  if (!ok) {
-    unlink(temp.c_str());
-    why = "cannot write " + path + ": " + strerror(e);
-  }
-  return ok;
-}
-
 std::string where(const std::string &file, int line, int column) {
   std::string s = file + ":" + std::to_string(line);
   if (column) s += ":" + std::to_string(column);
@@ -87,6 +58,8 @@ std::string where(const std::string &file, int line, int column) {
 }
 
 int pack(const std::string &source, const std::string &out) {
+  if (pack_target::same_file(source, out))
+    return failure(source + ": the output " + out + " is the source itself; nothing written");
   std::string text, dat, why;
   if (!read_file(source, text, why)) return failure(why);
   std::vector<SourceError> errors;
@@ -96,7 +69,7 @@ int pack(const std::string &source, const std::string &out) {
     return failure(source + ": " + std::to_string(errors.size()) + (errors.size() == 1 ? " error" : " errors") +
                    ", " + out + " not written");
   }
-  if (!write_file(out, dat, why)) return failure(why);
+  if (!pack_target::write(out, dat, why)) return failure(why);
   return 0;
 }
 
@@ -113,7 +86,6 @@ int unpack(const std::string &file) {
   std::vector<DatProblem> notes;
   std::string source = unpack_dat(bytes, notes);
   fwrite(source.data(), 1, source.size(), stdout);
-  if (fflush(stdout) != 0) return failure(std::string("cannot write the source: ") + strerror(errno));
   std::string back;
   std::vector<SourceError> errors;
   bool same = pack_source(source, back, errors) && back == bytes;
@@ -125,18 +97,40 @@ int unpack(const std::string &file) {
   return failure(file + ": packing this source would not give back the same file");
 }
 
+// A data file as a stream; nullptr with WHY when it cannot be opened.
+std::FILE *open_stream(const std::string &path, std::string &why) {
+  std::FILE *f = fopen(path.c_str(), "rb");
+  if (!f) why = "cannot read " + path + ": " + strerror(errno);
+  return f;
+}
+
+// The file is read as a stream, a record at a time, and each record's problems are printed as
+// they are found: the memory needed does not grow with the file.
 int check(const std::string &file) {
-  std::string bytes, why;
-  if (!read_file(file, bytes, why)) return failure(why);
-  DatFile f = read_dat(bytes);
-  std::vector<DatProblem> problems = check_dat(f);
-  for (const DatProblem &p : problems) printf("%s: %s\n", where(file, p.line, p.column).c_str(), p.text.c_str());
-  if (problems.empty())
-    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", file.c_str(), f.records.size(),
+  std::string why;
+  std::FILE *in = open_stream(file, why);
+  if (!in) return failure(why);
+  DatBytes bytes(in);
+  DatChecker checker;
+  size_t problems = 0;
+  auto print = [&](const std::vector<DatProblem> &found) {
+    for (const DatProblem &p : found) printf("%s: %s\n", where(file, p.line, p.column).c_str(), p.text.c_str());
+    problems += found.size();
+  };
+  DatFile f = read_dat(bytes, dat_shown_bytes, [&](DatRecord &&rec) {
+    print(checker.record(rec));
+    return true;
+  });
+  int e = errno;
+  fclose(in);
+  if (bytes.failed()) return failure("cannot read " + file + ": " + strerror(e));
+  print(checker.end(f));
+  if (problems == 0)
+    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", file.c_str(), checker.records(),
            dat_hexagrams);
   else
-    printf("%s: %zu %s\n", file.c_str(), problems.size(), problems.size() == 1 ? "problem" : "problems");
-  return problems.empty() ? 0 : 1;
+    printf("%s: %zu %s\n", file.c_str(), problems, problems == 1 ? "problem" : "problems");
+  return problems == 0 ? 0 : 1;
 }
 
 int show(std::string file, const std::string &number) {
@@ -148,20 +142,33 @@ int show(std::string file, const std::string &number) {
     std::string installed = data_finder::installed_dir();
     file = data_finder::find("hexora.dat", installed);
     if (file.empty())
-      return failure("no hexora.dat in " + here + (installed.empty() ? "" : " or " + installed) +
-                     ", in any letter case");
+      return failure("no hexora.dat in " + data_finder::shown(here) +
+                     (installed.empty() ? "" : " or " + data_finder::shown(installed)) + ", in any letter case");
   }
-  std::string bytes, why;
-  if (!read_file(file, bytes, why)) return failure(why);
-  DatShown s = look_up(read_dat(bytes), int(n));
+  std::string why;
+  std::FILE *in = open_stream(file, why);
+  if (!in) return failure(why);
+  DatBytes bytes(in);
+  DatShown s = look_up(bytes, int(n));
+  int e = errno;
+  fclose(in);
+  if (bytes.failed()) return failure("cannot read " + file + ": " + strerror(e));
   for (const std::string &row : s.rows) printf("%s\n", cp866::to_utf8(row.substr(0, row.find('\0'))).c_str());
   return s.found ? 0 : 1;
 }
 
-}  // namespace
+// Standard output took all of it: flushed and closed without an error, or else the run fails
+// with the reason. A closed pipe has ended the run by SIGPIPE before this, quietly.
+int output_checked(int status) {
+  bool ok = fflush(stdout) == 0 && !ferror(stdout);
+  int e = errno;
+  if (fclose(stdout) != 0 && ok) ok = false, e = errno;
+  if (ok) return status;
+  fprintf(stderr, "hexora-dat: cannot write standard output: %s\n", strerror(e));
+  return 1;
+}
 
-int main(int argc, char **argv) {
-  std::vector<std::string> a(argv + 1, argv + argc);
+int run(const std::vector<std::string> &a) {
   if (a.empty()) return usage_error("");
   if (a[0] == "--help" || a[0] == "-h") {
     fputs(usage.c_str(), stderr);
@@ -192,3 +199,7 @@ int main(int argc, char **argv) {
   }
   return usage_error("no command " + cmd);
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return output_checked(run(std::vector<std::string>(argv + 1, argv + argc))); }

@@ -40,9 +40,16 @@ void PC_DELAY(uint16_t MS);
 void PC_PRINTF(const char *FMT, ...) __attribute__((format(printf, 1, 2)));
 
 // The data file, read as DOS text mode reads it: CR bytes dropped, the first 1Ah ends it.
-struct PC_FILE;
+// The bytes read ahead, already as text mode gives them, are in view: taking one costs a
+// compare and a load, so a look-up reads a huge file as fast as the disk gives it.
+struct PC_FILE {
+  const uint8_t *AT = nullptr, *LIMIT = nullptr;
+};
 PC_FILE *PC_FOPEN(const char *NAME);   // no file: nullptr
-int PC_FGETC(PC_FILE *F);              // 0 to 255, or PC_EOF at the end or on a failed read
+int PC_FREFILL(PC_FILE *F);            // PC_FGETC once the bytes in view are taken
+inline int PC_FGETC(PC_FILE *F) {      // 0 to 255, or PC_EOF at the end or on a failed read
+  return F->AT < F->LIMIT ? *F->AT++ : PC_FREFILL(F);
+}
 int PC_FEOF(PC_FILE *F);               // non-zero once a read has met the end of the file
 int PC_FERROR(PC_FILE *F);             // non-zero once a read has failed
 int PC_FCLOSE(PC_FILE *F);             // 0, or non-zero when the close failed

@@ -1,0 +1,180 @@
+// Where pack writes its book, by the kind of its target.
+#include "pack_target.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pack_target {
+
+namespace {
+
+constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file being written, for a signal handler to remove: fixed storage, and a flag
+// that says it is there.
+char temp_path[PATH_MAX];
+volatile sig_atomic_t temp_there = 0;
+
+void remove_temp_and_end(int sig) {
+  if (temp_there) unlink(temp_path);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// While it lives, the signals that end a pack remove the temporary file first; those that came
+// ignored stay ignored. Made with the signals blocked, so none comes between the file's making
+// and its recording.
+class TempFile {
+public:
+  explicit TempFile(std::string pattern) {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : removing_signals) sigaddset(&block, sig);
+    sigprocmask(SIG_BLOCK, &block, &old_mask_);
+    for (size_t i = 0; i < std::size(removing_signals); i++) {
+      struct sigaction a {};
+      a.sa_handler = remove_temp_and_end;
+      sigfillset(&a.sa_mask);
+      sigaction(removing_signals[i], nullptr, &old_[i]);
+      if (old_[i].sa_handler != SIG_IGN) sigaction(removing_signals[i], &a, nullptr);
+    }
+    if (pattern.size() < sizeof temp_path) {
+      fd = mkstemp(pattern.data());
+      if (fd >= 0) {
+        memcpy(temp_path, pattern.c_str(), pattern.size() + 1);
+        temp_there = 1;
+      }
+    } else {
+      errno = ENAMETOOLONG;
+    }
+    int e = errno;
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    errno = e;
+  }
+
+  // Renames the file to NAME; afterwards there is no temporary file to remove.
+  bool rename_to(const std::string &name) {
+    bool ok = rename(temp_path, name.c_str()) == 0;
+    if (ok) temp_there = 0;
+    return ok;
+  }
+
+  ~TempFile() {
+    if (temp_there) unlink(temp_path);
+    temp_there = 0;
+    for (size_t i = 0; i < std::size(removing_signals); i++)
+      sigaction(removing_signals[i], &old_[i], nullptr);
+  }
+
+  int fd = -1;
+
+private:
+  sigset_t old_mask_;
+  struct sigaction old_[std::size(removing_signals)];
+};
+
+bool write_all(int fd, const std::string &bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    at += size_t(n);
+  }
+  return true;
+}
+
+// What -o's target comes to, its links followed: the name written, and whether it is replaced
+// whole (a regular or a missing file) or written directly; the old file's mode.
+struct Resolved {
+  std::string name;
+  bool replace = true;
+  bool exists = false;
+  mode_t mode = 0;
+};
+
+bool resolve(std::string target, Resolved &r, std::string &why) {
+  for (int links = 0; links < 40; links++) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        why = "cannot write " + target + ": " + strerror(errno);
+        return false;
+      }
+      r.name = target;
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      std::error_code e;
+      std::filesystem::path link = std::filesystem::read_symlink(target, e);
+      if (e) {
+        why = "cannot write " + target + ": " + e.message();
+        return false;
+      }
+      target = (std::filesystem::path(target).parent_path() / link).string();
+      continue;
+    }
+    r = {target, S_ISREG(st.st_mode), true, st.st_mode & 07777};
+    return true;
+  }
+  why = "cannot write " + target + ": " + strerror(ELOOP);
+  return false;
+}
+
+bool replace(const Resolved &r, const std::string &bytes, std::string &why) {
+  std::filesystem::path p(r.name);
+  std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
+  std::string hidden = ".";
+  hidden += p.filename().string();
+  TempFile temp((dir / (hidden + ".XXXXXX")).string());
+  if (temp.fd < 0) {
+    why = "cannot write in " + dir.string() + ": " + strerror(errno);
+    return false;
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(temp.fd, r.exists ? r.mode : 0666 & ~mask) == 0 && write_all(temp.fd, bytes);
+  int e = errno;
+  if (close(temp.fd) != 0 && ok) ok = false, e = errno;
+  if (ok && !temp.rename_to(r.name)) ok = false, e = errno;
+  if (!ok) why = "cannot write " + r.name + ": " + strerror(e);
+  return ok;
+}
+
+bool write_directly(const std::string &name, const std::string &bytes, std::string &why) {
+  int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  bool ok = fd >= 0 && write_all(fd, bytes);
+  int e = errno;
+  if (fd >= 0 && close(fd) != 0 && ok) ok = false, e = errno;
+  if (!ok) why = "cannot write " + name + ": " + strerror(e);
+  return ok;
+}
+
+}  // namespace
+
+bool write(const std::string &target, const std::string &bytes, std::string &why) {
+  if (target == "-") {
+    if (write_all(STDOUT_FILENO, bytes)) return true;
+    why = std::string("cannot write standard output: ") + strerror(errno);
+    return false;
+  }
+  Resolved r;
+  if (!resolve(target, r, why)) return false;
+  return r.replace ? replace(r, bytes, why) : write_directly(r.name, bytes, why);
+}
+
+bool same_file(const std::string &a, const std::string &b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace pack_target
