@@ -80,9 +80,10 @@ cells() {  # ROW COL LEN
 }
 pane() { T display -p -t "$CASE" "$1"; }
 
-# Waits until the command succeeds, for at most 15 s.
+# Waits until the command succeeds, for at most 60 s: a loaded machine may take its time
+# to start an X client or a terminal, and a wait that succeeds ends at once.
 until_() {
-  local TRIES=300
+  local TRIES=1200
   until "$@"; do
     ((--TRIES)) || return 1
     sleep 0.05

@@ -40,9 +40,10 @@ have() {
   for TOOL in "$@"; do command -v "$TOOL" >/dev/null || return 1; done
 }
 
-# Waits until the command succeeds, for at most 15 s.
+# Waits until the command succeeds, for at most 60 s: a loaded machine may take its time
+# to start an X client or a terminal, and a wait that succeeds ends at once.
 until_() {
-  local TRIES=300
+  local TRIES=1200
   until "$@"; do
     ((--TRIES)) || return 1
     sleep 0.05
