@@ -78,9 +78,9 @@ web: setup-web all
 serve: web
 	@node platform/web/serve.mjs $(WEB) $${PORT:-8080}
 
-fuzz:
-	$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
-	$(call COMPILE,build-fuzz)
+fuzz: setup-test
+	@$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
+	@$(call COMPILE,build-fuzz)
 	@# Absolute paths: the targets work in a directory of their own.
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 	  n=$$(basename $$f _fuzz); mkdir -p build-fuzz/corpus/$$n; \
