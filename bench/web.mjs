@@ -11,7 +11,7 @@ import * as h from '../tests/browser/harness.mjs';
 
 const BUILD = process.argv[2];
 h.needBrowserBuild(BUILD);
-const CASTS = 400;
+const CASTS = Number(process.env.CASTS || 400);
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 
 const browser = await h.launch();

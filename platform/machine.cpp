@@ -71,6 +71,22 @@ static void wake_for_key() {
 #endif
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's engine compiles a poll loop as small as ROLL's again: it unrolls it into four
+// copies and checks for interrupts in one of them only. The copies then take unequal times,
+// and the parity of the count follows the time spent before odd polls (a yin share near 0.65)
+// rather than the key's moment. Read through a function pointer that no compiler can resolve,
+// the loop keeps one poll per pass, every pass alike, and the parity is fair again. Not static,
+// so that the compiler cannot take the pointer for a constant and call the read directly.
+static uint16_t read_word(std::atomic<uint16_t> *word) {
+  return word->load(std::memory_order_relaxed);
+}
+std::atomic<uint16_t (*)(std::atomic<uint16_t> *)> buffer_word_reader{read_word};
+
+uint16_t PC_GETHEAD() { return buffer_word_reader.load(std::memory_order_relaxed)(&PC_KBHEAD); }
+uint16_t PC_GETTAIL() { return buffer_word_reader.load(std::memory_order_relaxed)(&PC_KBTAIL); }
+#endif
+
 // Service calls the program has made so far, counted on the way into each service and on the
 // way out. A count that stands still while no key can come means the program is polling the
 // keyboard buffer for a key that will never arrive.
