@@ -15,7 +15,8 @@ UP_TO_DATE = -e '^\[ *[0-9]*%\] Built target ' -e '^Consolidate compiler generat
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
 COMPILE   = cmake --build $(1) -j $(JOBS) 2>&1 | { grep --line-buffered -v $(UP_TO_DATE) || true; }
 
-.PHONY: all run test test-main test-sanitizers bench fuzz install clean setup-program setup-test
+.PHONY: all run test test-main test-sanitizers bench fuzz install clean setup-program setup-test \
+        setup-web web serve
 
 all: setup-program
 	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=OFF)
@@ -30,9 +31,13 @@ setup-program:
 setup-test:
 	@bash setup.sh test
 
+setup-web:
+	@bash setup.sh web
+
 test: test-main test-sanitizers
 
-test-main: setup-test
+# The browser tests run on the browser build, made first.
+test-main: setup-test web
 	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=ON)
 	@$(call COMPILE,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -48,7 +53,7 @@ test-sanitizers: setup-test
 
 # Every benchmark program, then every script with the program built here; each within a time
 # limit of two minutes, so one that hangs is named and the rest still run.
-bench: setup-test
+bench: setup-test web
 	@$(call CONFIGURE,build-bench,Release)
 	@$(call COMPILE,build-bench)
 	@failed=; \
@@ -59,6 +64,19 @@ bench: setup-test
 	  timeout -k 5 120 $$run || { echo "== $$n failed (status $$?)"; failed="$$failed $$n"; }; \
 	done; \
 	[ -z "$$failed" ] || { echo "failed:$$failed" >&2; exit 1; }
+
+# The browser build in build-web/ (Debian's emscripten), with the books of the native build;
+# `make serve` serves it on 127.0.0.1 with the headers that shared memory needs.
+WEB ?= build-web
+# Debian's emscripten finds its Node modules (acorn and others) there, whichever node runs it.
+web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+web: setup-web all
+	@emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release -DHEXORA_WEB_DIR=$(CURDIR)/$(WEB) \
+	  -DHEXORA_BOOKS=$(CURDIR)/$(BUILD)/share/hexora >/dev/null
+	@$(call COMPILE,$(WEB)/cmake)
+
+serve: web
+	@node platform/web/serve.mjs $(WEB) $${PORT:-8080}
 
 fuzz: setup-test
 	@$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
@@ -75,4 +93,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-tsan build-asan build-bench build-fuzz
+	rm -rf $(BUILD) build-tsan build-asan build-bench build-fuzz $(WEB)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What Hexora needs on this machine, and its installation through the system's package manager.
 #   setup.sh program   what building and running the programs needs (`make run`)
-#   setup.sh test      that, and what the tests, benchmarks and fuzz targets need (`make test`)
+#   setup.sh web       that, and what the browser build needs (`make web`)
+#   setup.sh test      all that, and what the tests, benchmarks and fuzz targets need (`make test`)
 #   setup.sh check M   names what mode M lacks, installs nothing; status 1 when it cannot build
 # Nothing is printed when nothing is missing. Otherwise one line says what is installed,
 # with apt-get as root, or through sudo; when neither can be had, one message names the
@@ -10,7 +11,8 @@
 
 # Requirements: a name, what it is in words, and whether building can go on without it.
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
-TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm screen locales luit"
+WEB_NEEDS="emscripten node"
+TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm screen locales luit npm browser"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
 describe() {
@@ -34,6 +36,10 @@ describe() {
     screen) echo "GNU screen" ;;
     locales) echo "the locale sources (localedef)" ;;
     luit) echo "luit" ;;
+    emscripten) echo "emscripten (for the browser build)" ;;
+    node) echo "Node.js" ;;
+    npm) echo "npm (for the browser tests' driver)" ;;
+    browser) echo "a headless Chromium" ;;
   esac
 }
 
@@ -59,6 +65,10 @@ apt_packages() {
     screen) echo screen ;;
     locales) echo locales ;;
     luit) echo x11-utils ;;
+    emscripten) echo emscripten ;;
+    node) echo nodejs ;;
+    npm) echo npm ;;
+    browser) echo chromium-headless-shell ;;
   esac
 }
 
@@ -141,6 +151,11 @@ probe() {
     screen) command -v screen >/dev/null ;;
     locales) command -v localedef >/dev/null && [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] ;;
     luit) command -v luit >/dev/null ;;
+    emscripten) command -v emcc >/dev/null && command -v emcmake >/dev/null ;;
+    node) command -v node >/dev/null ;;
+    # A Node.js that bundles npm conflicts with the npm package: the command is what counts.
+    npm) command -v npm >/dev/null ;;
+    browser) command -v chromium-headless-shell >/dev/null || command -v chromium >/dev/null ;;
     *) return 1 ;;
   esac
 }
@@ -180,7 +195,8 @@ words() {  # the descriptions of the named requirements, joined with commas
 
 missing_of() {  # MODE: the requirements this machine lacks, by name
   local needs=$PROGRAM_NEEDS n missing=""
-  [ "$1" = test ] && needs="$PROGRAM_NEEDS $TEST_NEEDS"
+  [ "$1" = web ] && needs="$PROGRAM_NEEDS $WEB_NEEDS"
+  [ "$1" = test ] && needs="$PROGRAM_NEEDS $WEB_NEEDS $TEST_NEEDS"
   for n in $needs; do probe "$n" || missing+=" $n"; done
   echo $missing
 }
@@ -199,7 +215,7 @@ required_of() {  # MODE NAMES...: those the mode cannot do without
 setup_main() {
   local mode=${1:-}
   case $mode in
-    program | test) ;;
+    program | web | test) ;;
     check)
       local lacking
       lacking=$(missing_of "${2:-test}")
@@ -209,7 +225,7 @@ setup_main() {
       return
       ;;
     *)
-      echo "usage: setup.sh program|test|check program|check test" >&2
+      echo "usage: setup.sh program|web|test|check program|check web|check test" >&2
       return 2
       ;;
   esac

@@ -17,6 +17,12 @@
 #include <unistd.h>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <climits>
+#include <cmath>
+#include <emscripten/threading.h>
+#endif
+
 // The hooks that are the same in every back end with real devices. Weak, so that a back end
 // with its own clock or its own way out (the scripted PC of the tests) defines them instead.
 
@@ -45,6 +51,41 @@ static std::string notes;
 static std::atomic<int> lost{0};
 static std::atomic<bool> printed{false};
 static pthread_t program;  // the thread that PC_RESET ran on, which runs the program
+
+// The key read's sleep and its wake-up. Under emscripten the standard library's atomic wait
+// only polls, with sleeps that grow to 8 ms; the futex wait it stands for sleeps until woken.
+static void sleep_for_key(uint32_t seen) {
+#ifdef __EMSCRIPTEN__
+  emscripten_futex_wait(&key_event, seen, INFINITY);
+#else
+  key_event.wait(seen, std::memory_order_acquire);
+#endif
+}
+
+static void wake_for_key() {
+  key_event.fetch_add(1, std::memory_order_release);
+#ifdef __EMSCRIPTEN__
+  emscripten_futex_wake(&key_event, INT_MAX);
+#else
+  key_event.notify_all();
+#endif
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser's engine compiles a poll loop as small as ROLL's again: it unrolls it into four
+// copies and checks for interrupts in one of them only. The copies then take unequal times,
+// and the parity of the count follows the time spent before odd polls (a yin share near 0.65)
+// rather than the key's moment. Read through a function pointer that no compiler can resolve,
+// the loop keeps one poll per pass, every pass alike, and the parity is fair again. Not static,
+// so that the compiler cannot take the pointer for a constant and call the read directly.
+static uint16_t read_word(std::atomic<uint16_t> *word) {
+  return word->load(std::memory_order_relaxed);
+}
+std::atomic<uint16_t (*)(std::atomic<uint16_t> *)> buffer_word_reader{read_word};
+
+uint16_t PC_GETHEAD() { return buffer_word_reader.load(std::memory_order_relaxed)(&PC_KBHEAD); }
+uint16_t PC_GETTAIL() { return buffer_word_reader.load(std::memory_order_relaxed)(&PC_KBTAIL); }
+#endif
 
 // Service calls the program has made so far, counted on the way into each service and on the
 // way out. A count that stands still while no key can come means the program is polling the
@@ -107,15 +148,13 @@ bool PC_KEYIN(uint16_t code) {
                                         std::memory_order_acquire))
       break;
   }
-  key_event.fetch_add(1, std::memory_order_release);
-  key_event.notify_all();
+  wake_for_key();
   return true;
 }
 
 void PC_KEYEND() {
   keys_ended = true;
-  key_event.fetch_add(1, std::memory_order_release);
-  key_event.notify_all();
+  wake_for_key();
 }
 
 bool PC_KEYENDED() { return keys_ended; }
@@ -168,7 +207,7 @@ uint16_t PC_GETKEY() {
     }
     if (keys_ended) input_ended();
     BE_KEYWAIT();
-    key_event.wait(e, std::memory_order_acquire);
+    sleep_for_key(e);
   }
 }
 

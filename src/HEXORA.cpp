@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 // King Wen number of each hexagram code: row = lower trigram (code bits 5-3), column = upper
 // trigram (bits 2-0); trigrams 0 Heaven, 1 Lake, 2 Fire, 3 Thunder, 4 Wind, 5 Water,

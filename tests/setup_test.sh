@@ -72,6 +72,10 @@ the test tools missing, as root|test|gtest benchmark tmux strace xvfb xauth xdot
 the terminals and locales of the terminal tests missing, as root|test|xterm screen locales luit|yes|no|apt||0|none xterm xfonts-base screen locales x11-utils|installing xterm xfonts-base screen locales x11-utils
 the test tools are not the program's|program|gtest tmux|yes|no|apt||0|-|-
 the program's needs come with the tests'|test|cmake gtest|yes|no|apt||0|none cmake libgtest-dev libgmock-dev|installing cmake libgtest-dev libgmock-dev
+the browser build's needs, as root|web|emscripten node|yes|no|apt||0|none emscripten nodejs|installing emscripten nodejs
+the browser build's needs come with the program's|web|cmake emscripten|yes|no|apt||0|none cmake emscripten|installing cmake emscripten
+the test tools are not the browser build's|web|gtest npm browser|yes|no|apt||0|-|-
+the browser tests' needs come with the tests'|test|emscripten npm browser|yes|no|apt||0|none emscripten npm chromium-headless-shell|installing emscripten npm chromium-headless-shell
 unknown system, compiler missing|program|cxx ncurses|yes|no|||1|-|missing a C++20 compiler, the ncurses development files; the package names of this system are not known
 apt-get fails|program|cmake|yes|no|apt|fail|1|none cmake|apt-get failed
 still missing after the install|program|cmake|yes|no|apt|cmake|1|none cmake|still missing after the install: CMake 3.20 or later

@@ -78,7 +78,14 @@ TITLE="                                ■ КНИГА ПЕРЕМЕН ■"
 start() {
   (cd "$DIR" && exec "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err") &
   PID=$!
-  WIN=$(timeout 30 xdotool search --sync --all --pid "$PID" --name '^Hexora$' | head -1)
+  # A search dies on an X error when a window it looks at is destroyed meanwhile (the last
+  # run's, on its way out): search again.
+  local TRY
+  WIN=
+  for TRY in 1 2 3 4 5; do
+    WIN=$(timeout 30 xdotool search --sync --all --pid "$PID" --name '^Hexora$' 2>/dev/null | head -1)
+    [ -n "$WIN" ] && break
+  done
   [ -n "$WIN" ] || fail "no window; stderr: $(cat "$DIR/err")"
   # At the screen's corner, so every size tried stays on the screen; the pointer in the
   # window gives it the keyboard, as there is no window manager.

@@ -24,8 +24,14 @@ void PC_SETMODE(uint8_t MODE);
 extern std::atomic<uint16_t> PC_KBHEAD;
 extern std::atomic<uint16_t> PC_KBTAIL;
 
+#ifdef __EMSCRIPTEN__
+// In the browser the two reads are calls the engine cannot see into (machine.cpp says why).
+uint16_t PC_GETHEAD();
+uint16_t PC_GETTAIL();
+#else
 inline uint16_t PC_GETHEAD() { return PC_KBHEAD.load(std::memory_order_relaxed); }
 inline uint16_t PC_GETTAIL() { return PC_KBTAIL.load(std::memory_order_relaxed); }
+#endif
 inline void PC_SETTAIL(uint16_t V) { PC_KBTAIL.store(V, std::memory_order_relaxed); }
 
 // Console status test: non-zero while a keystroke waits; it stays waiting.

@@ -1,0 +1,164 @@
+// The browser build's figures, in the system's headless Chromium: the poll in the worker (ROLL
+// against the bare loop, and the yin share of casts entered by timed key events), the download
+// compressed, the load to the prompt against an empty page's load, and the page at rest on the
+// closing screen (animation frames, timers and processor time).
+// Usage: node bench/web.mjs BUILD_WEB   (the driver's folder in BROWSER_DRIVER)
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import * as h from '../tests/browser/harness.mjs';
+
+const BUILD = process.argv[2];
+h.needBrowserBuild(BUILD);
+const CASTS = Number(process.env.CASTS || 400);
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+
+const browser = await h.launch();
+const books = { 'hexora.dat': readFileSync(join(BUILD, 'hexora.dat')) };
+const served = await h.site(BUILD, books);
+try {
+  await polls();
+  download();
+  await loadToPrompt();
+  await atRest();
+} finally {
+  await browser.close();
+  served.close();
+}
+
+// The module's lines once one begins with until; a page error or a minute without it fails.
+async function linesOf(page, until) {
+  for (let i = 0; i < 600; i++) {
+    const lines = await page.evaluate(() => window.lines);
+    if (lines.some((line) => line.startsWith(until))) return lines;
+    if (page.failed) throw new Error(`the poll page: ${page.failed}`);
+    await h.sleep(100);
+  }
+  throw new Error(`the poll page never wrote '${until}'`);
+}
+
+async function polls() {
+  const dir = join(BUILD, 'cmake', 'bench');
+  const files = Object.fromEntries(readdirSync(dir).map((f) => [f, readFileSync(join(dir, f))]));
+  const bench = await h.site(BUILD, files);
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => { page.failed = error.message; });
+  try {
+    await page.goto(`${bench.url}polls.html?casts=${CASTS}`);
+    const [roll, bare] = (await linesOf(page, 'ready')).find((l) => l.startsWith('polls'))
+      .split(' ').slice(1).map(Number);
+    console.log(`ROLL in the worker: ${(roll / 1e6).toFixed(0)} M polls/s, the bare loop ` +
+      `${(bare / 1e6).toFixed(0)} M polls/s: ratio ${(roll / bare).toFixed(3)} ` +
+      '(target 0.95 or better)');
+    // Key events 2 to 20 ms apart, at random, through the DevTools protocol's input, until the
+    // casts are done: two events that reach the page together end one wait.
+    let keys = 0;
+    const done = () => page.evaluate(() => window.lines.some((l) => l.startsWith('yin')));
+    while (keys < 12 * CASTS && (keys < 6 * CASTS || !(await done()))) {
+      await page.keyboard.press('Enter');
+      keys++;
+      await h.sleep(2 + Math.random() * 18);
+    }
+    const yin = (await linesOf(page, 'yin')).find((l) => l.startsWith('yin')).split(' ')
+      .slice(1).map(Number);
+    console.log(`${6 * CASTS} waits took ${keys} key events`);
+    const half = 2.576 * Math.sqrt(0.25 / CASTS);
+    const shares = yin.map((n) => n / CASTS);
+    const held = shares.every((p) => Math.abs(p - 0.5) <= half);
+    console.log(`yin share of the six places over ${CASTS} casts by key events: ` +
+      `${shares.map((p) => p.toFixed(3)).join(' ')}; every 99% interval (±${half.toFixed(3)}) ` +
+      `holds 0.5: ${held ? 'yes' : 'no'}`);
+  } finally {
+    await page.close();
+    bench.close();
+  }
+}
+
+function download() {
+  const sizes = ['hexora.wasm', 'hexora.js', 'hexora.worker.js', 'page.js', 'index.html'].map(
+    (file) => [file, gzipSync(readFileSync(join(BUILD, file)), { level: 9 }).length]);
+  const total = sizes.reduce((sum, [, n]) => sum + n, 0);
+  const each = sizes.map(([file, n]) => `${file} ${(n / 1024).toFixed(1)}`).join(', ');
+  console.log(`download, gzip -9: ${each}; ` +
+    `${(total / 1024).toFixed(1)} KB in all (aim: under 150 KB)`);
+}
+
+// From navigation start to the prompt in the page's rows, in a fresh context (a cold cache)
+// each time; against the load event of an empty page from the same server.
+async function loadToPrompt() {
+  const empty = await h.site(BUILD, { 'empty.html': '<!doctype html><title>empty</title>' });
+  const prompt = [], blank = [];
+  try {
+    for (let i = 0; i < 10; i++) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument((text) => {
+        new MutationObserver((_, observer) => {
+          const row = document.querySelector('#rows div');
+          if (row && row.textContent === text) {
+            window.promptAt = performance.now();
+            observer.disconnect();
+          }
+        }).observe(document, { subtree: true, childList: true, characterData: true });
+      }, h.PROMPT);
+      await page.goto(served.url);
+      while (!(await page.evaluate(() => window.promptAt))) await h.sleep(20);
+      prompt.push(await page.evaluate(() => window.promptAt));
+      await page.goto(`${empty.url}empty.html`, { waitUntil: 'load' });
+      blank.push(await page.evaluate(() =>
+        performance.getEntriesByType('navigation')[0].loadEventEnd));
+      await context.close();
+    }
+  } finally {
+    empty.close();
+  }
+  console.log(`load to the prompt: median ${median(prompt).toFixed(0)} ms against an empty ` +
+    `page's load ${median(blank).toFixed(0)} ms: ratio ${(median(prompt) / median(blank)).toFixed(1)}`);
+}
+
+// Processor time of the browser and all its processes, in clock ticks.
+function browserTicks(pid) {
+  const parent = new Map();
+  const ticks = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const fields = readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ');
+      parent.set(Number(entry), Number(fields[1]));
+      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch { /* gone */ }
+  }
+  let sum = 0;
+  for (const [p, t] of ticks) {
+    for (let q = p; q; q = parent.get(q)) if (q === pid) { sum += t; break; }
+  }
+  return sum;
+}
+
+async function atRest() {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await h.countWork(page);
+  await page.goto(served.url);
+  await h.waitRow(page, 1, h.PROMPT, 'at rest');
+  await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
+  await h.waitRow(page, 21, ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■', 'at rest');
+  await h.sleep(500);
+  const before = await h.workDone(page);
+  const pid = browser.process().pid;
+  const t0 = browserTicks(pid);
+  const seconds = 5;
+  await h.sleep(seconds * 1000);
+  const ms = (browserTicks(pid) - t0) * 10 / seconds;
+  const after = await h.workDone(page);
+  console.log(`at rest on the closing screen, ${seconds} s: ${after.frames - before.frames} ` +
+    `animation frames, ${after.timers - before.timers} timer callbacks; the browser's processor ` +
+    `time ${ms.toFixed(1)} ms a second (all its processes, the test's own calls included)`);
+  if (process.env.HEXORA_SCREENSHOT) {
+    await page.setViewport({ width: 960, height: 860 });
+    await h.sleep(300);
+    writeFileSync(process.env.HEXORA_SCREENSHOT, await page.screenshot());
+  }
+  await context.close();
+}

@@ -1,0 +1,180 @@
+// What the browser tests and benchmarks share: a copy of the page in a folder of its own with
+// the books a case chooses, served as `make serve` serves it; the system's headless Chromium;
+// the screen read back from the canvas, and the page's own text rows.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+export const { serve } = await import(join(HERE, '../../platform/web/serve.mjs'));
+
+export const PAGE_FILES = ['index.html', 'page.js', 'hexora.js', 'hexora.wasm', 'hexora.worker.js'];
+export const PROMPT = 'Please press for six times any key...';
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+export function findBrowser() {
+  for (const name of [process.env.HEXORA_BROWSER, 'chromium-headless-shell', 'chromium']) {
+    if (!name) continue;
+    try {
+      return execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name]).toString().trim();
+    } catch { /* not this one */ }
+  }
+  return null;
+}
+
+// Ends the process with 77 (skipped) when what the run needs is not installed: the browser,
+// or emscripten for the browser build. A build that is missing where emscripten is installed
+// is a failure.
+export function needBrowserBuild(site) {
+  let skip = null;
+  if (!findBrowser()) {
+    skip = 'no headless Chromium is installed';
+  } else if (!PAGE_FILES.every((file) => existsSync(join(site, file)))) {
+    if (!hasEmscripten()) {
+      skip = 'emscripten is not installed';
+    } else {
+      console.log(`${site} holds no browser build: run make web`);
+      process.exit(1);
+    }
+  }
+  if (!skip) return;
+  console.log(`${skip}: skipped`);
+  process.exit(77);
+}
+
+function hasEmscripten() {
+  try {
+    execFileSync('sh', ['-c', 'command -v emcc']);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export async function launch() {
+  const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
+  const puppeteer = require('puppeteer-core');
+  // Root has no sandbox to drop into.
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  // More switches for the browser, as HEXORA_BROWSER_ARGS="--js-flags=...".
+  if (process.env.HEXORA_BROWSER_ARGS) args.push(...process.env.HEXORA_BROWSER_ARGS.split(' '));
+  return puppeteer.launch({ executablePath: findBrowser(), headless: true, args });
+}
+
+// CP866 bytes of a text of ASCII and Russian letters.
+export function cp866(text) {
+  return Buffer.from([...text].map((ch) => {
+    const c = ch.codePointAt(0);
+    if (c < 0x80) return c;
+    if (c >= 0x410 && c <= 0x42f) return 0x80 + c - 0x410;
+    if (c >= 0x430 && c <= 0x43f) return 0xa0 + c - 0x430;
+    if (c >= 0x440 && c <= 0x44f) return 0xe0 + c - 0x440;
+    throw new Error(`no CP866 byte for ${ch}`);
+  }));
+}
+
+// A data file with all 64 records, each the lines that linesOf(n) gives.
+export function book(linesOf) {
+  const parts = [];
+  for (let n = 1; n <= 64; n++) {
+    const lines = linesOf(n);
+    parts.push(Buffer.from([0x40 + n, 0x40 + lines.length, 0x0a]));
+    for (const line of lines) parts.push(cp866(line + '\n'));
+  }
+  return Buffer.concat(parts);
+}
+
+// The page's files from the build, with the given books ({ 'ru/hexora.dat': bytes, ... }), in
+// a fresh folder; and a server for it. Resolves to { url, close }.
+export async function site(build, books, { isolated = true } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'hexora-web-'));
+  for (const file of PAGE_FILES) cpSync(join(build, file), join(dir, file));
+  for (const [name, bytes] of Object.entries(books)) {
+    mkdirSync(dirname(join(dir, name)), { recursive: true });
+    writeFileSync(join(dir, name), bytes);
+  }
+  const server = await serve(dir, { port: 0, isolated });
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => {
+      server.close();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// The screen on the canvas, read back: each of its 640x200 pixels taken at the middle of its
+// block in the enlargement, the cells matched against the font's glyphs (canvas_cells).
+// 25 rows, trailing blanks left off; a cell that is no glyph shows as U+FFFD.
+export async function canvasRows(page) {
+  const bits = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const kx = canvas.width / 640, ky = canvas.height / 200;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const out = new Array(200 * 80).fill(0);
+    for (let y = 0; y < 200; y++)
+      for (let x = 0; x < 640; x++) {
+        const at = ((y * ky + (ky >> 1)) * canvas.width + x * kx + (kx >> 1)) * 4;
+        if (data[at + 1] > 127) out[y * 80 + (x >> 3)] |= 0x80 >> (x & 7);
+      }
+    return out;
+  });
+  const run = spawnSync(process.env.HEXORA_CANVAS_CELLS, { input: Buffer.from(bits) });
+  if (run.status !== 0) throw new Error(`canvas_cells: ${run.stderr}`);
+  return run.stdout.toString().split('\n').slice(0, 25).map((line) => line.replace(/ +$/, ''));
+}
+
+// The page's text rows of the screen (its live region).
+export function textRows(page) {
+  return page.$$eval('#rows div', (rows) => rows.map((row) => row.textContent));
+}
+
+// Waits until row n (from 1) of the page's text shows the text; the screen on failure.
+export async function waitRow(page, n, text, what = '') {
+  for (let i = 0; i < 300; i++) {
+    if ((await textRows(page))[n - 1] === text) return;
+    await sleep(100);
+  }
+  const rows = await textRows(page);
+  throw new Error(`${what}: row ${n} never showed '${text}'; the screen:\n${rows.join('\n')}`);
+}
+
+export async function waitStatus(page, what = '') {
+  for (let i = 0; i < 300; i++) {
+    const status = await page.$eval('#status', (line) => line.dataset.status);
+    if (status !== undefined) return Number(status);
+    await sleep(100);
+  }
+  throw new Error(`${what}: the run did not end`);
+}
+
+// Presses each key in turn, gap milliseconds apart.
+export async function press(page, keys, gap = 150) {
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await sleep(gap);
+  }
+}
+
+// Counts the animation frames and timer callbacks that run on the page, from before its own
+// scripts; workDone(page) reads the counts.
+export function countWork(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.ran = { frames: 0, timers: 0 };
+    for (const [name, kind] of [['requestAnimationFrame', 'frames'], ['setTimeout', 'timers'],
+      ['setInterval', 'timers']]) {
+      const original = window[name];
+      window[name] = (callback, ...rest) => original.call(window, (...args) => {
+        window.ran[kind]++;
+        return callback(...args);
+      }, ...rest);
+    }
+  });
+}
+
+export function workDone(page) {
+  return page.evaluate(() => ({ ...window.ran }));
+}
