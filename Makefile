@@ -71,8 +71,9 @@ WEB ?= build-web
 # Debian's emscripten finds its Node modules (acorn and others) there, whichever node runs it.
 web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 web: setup-web all
-	@emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release -DHEXORA_WEB_DIR=$(CURDIR)/$(WEB) \
-	  -DHEXORA_BOOKS=$(CURDIR)/$(BUILD)/share/hexora >/dev/null
+	@# emcmake echoes its command line: shown only when the configuration fails.
+	@out=$$(emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release -DHEXORA_WEB_DIR=$(CURDIR)/$(WEB) \
+	  -DHEXORA_BOOKS=$(CURDIR)/$(BUILD)/share/hexora 2>&1) || { echo "$$out" >&2; exit 1; }
 	@$(call COMPILE,$(WEB)/cmake)
 
 serve: web
