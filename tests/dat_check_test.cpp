@@ -29,7 +29,7 @@ struct Found {
 
 struct Case {
   const char *name;
-  std::string FILE;
+  std::string bytes;
   std::vector<Found> problems;
 };
 
@@ -96,7 +96,7 @@ TEST(Check, finds_each_fault_and_nothing_more) {
         {3, 2, "byte FBh shows as ±, where CP866 text means √"}}},
   };
   for (const Case &c : cases) {
-    std::vector<DatProblem> p = check_dat(read_dat(c.FILE));
+    std::vector<DatProblem> p = check_dat(read_dat(c.bytes));
     ASSERT_EQ(p.size(), c.problems.size()) << c.name << ":\n" << listed(p);
     for (size_t i = 0; i < p.size(); i++) {
       EXPECT_EQ(p[i].line, c.problems[i].line) << c.name << ":\n" << listed(p);

@@ -19,10 +19,10 @@ int16_t asked;
 
 // SFILE may leave bytes of an earlier record after a row's NUL, so each row is compared
 // up to and with the NUL that must end it.
-void EXPECT_AGREES(const std::string &name, const std::string &FILE) {
+void expect_agrees(const std::string &name, const std::string &bytes) {
   TempDir d;
-  d.write("hexora.dat", FILE);
-  DatFile f = read_dat(FILE);
+  d.write("hexora.dat", bytes);
+  DatFile f = read_dat(bytes);
   for (int num = 1; num <= 64; num++) {
     DatShown s = look_up(f, num);
     asked = int16_t(num);
@@ -68,7 +68,7 @@ TEST(Reader, agrees_with_the_look_up_on_a_table_of_files) {
       {"count byte 52h: eighteen lines, cut short", "AR\n1\n2\n"},
       {"the same number three times", "CA\nx\nCA\ny\nCA\nz\n"},
   };
-  for (const auto &[name, FILE] : files) EXPECT_AGREES(name, FILE);
+  for (const auto &[name, bytes] : files) expect_agrees(name, bytes);
 }
 
 // Each seed is a number byte (hexagram = byte % 64 + 1) and a data file.
@@ -78,7 +78,7 @@ TEST(Reader, agrees_with_the_look_up_on_the_fuzz_seeds) {
     for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(CORPUS_DIR) / corpus)) {
       std::string seed = read_text(e.path());
       if (seed.empty()) continue;
-      EXPECT_AGREES(e.path().filename().string(), seed.substr(1));
+      expect_agrees(e.path().filename().string(), seed.substr(1));
       n++;
     }
   }
@@ -99,7 +99,7 @@ TEST(Reader, records_carry_their_line_numbers) {
 TEST(Reader, where_the_look_up_stops) {
   struct Case {
     const char *name;
-    std::string FILE;
+    std::string bytes;
     int stop;
     int line;
   };
@@ -112,7 +112,7 @@ TEST(Reader, where_the_look_up_stops) {
       {"a header cut by 1Ah", "AA\na\nBA\x1A\nb\n", DatFile::cut_header, 3},
   };
   for (const Case &c : cases) {
-    DatFile f = read_dat(c.FILE);
+    DatFile f = read_dat(c.bytes);
     EXPECT_EQ(f.stop, c.stop) << c.name;
     EXPECT_EQ(f.stop_line, c.line) << c.name;
   }

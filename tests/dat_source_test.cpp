@@ -129,10 +129,10 @@ TEST(Unpack, writes_the_source_with_escapes_and_the_font_s_characters) {
 }
 
 // Packing what unpack wrote gives the file back exactly when unpack has no notes.
-bool round_trips(const std::string &FILE, std::vector<DatProblem> &notes) {
-  std::string source = unpack_dat(FILE, notes), back;
+bool round_trips(const std::string &bytes, std::vector<DatProblem> &notes) {
+  std::string source = unpack_dat(bytes, notes), back;
   std::vector<SourceError> errors;
-  return pack_source(source, back, errors) && back == FILE;
+  return pack_source(source, back, errors) && back == bytes;
 }
 
 TEST(Unpack, round_trips_a_file_that_pack_could_have_written) {
@@ -153,7 +153,7 @@ TEST(Unpack, round_trips_a_file_that_pack_could_have_written) {
 TEST(Unpack, notes_each_reason_why_a_file_would_not_come_back) {
   struct Case {
     const char *name;
-    std::string FILE;
+    std::string bytes;
     int line, column;
     const char *phrase;
   };
@@ -176,7 +176,7 @@ TEST(Unpack, notes_each_reason_why_a_file_would_not_come_back) {
   };
   for (const Case &c : cases) {
     std::vector<DatProblem> notes;
-    EXPECT_FALSE(round_trips(c.FILE, notes)) << c.name;
+    EXPECT_FALSE(round_trips(c.bytes, notes)) << c.name;
     ASSERT_FALSE(notes.empty()) << c.name;
     EXPECT_EQ(notes[0].line, c.line) << c.name << ": " << notes[0].text;
     EXPECT_EQ(notes[0].column, c.column) << c.name << ": " << notes[0].text;
@@ -190,9 +190,9 @@ TEST(Unpack, every_code_in_a_line_comes_back_but_four) {
   const std::string shared = "\x00\x18\x19\x1B"s;
   for (int b = 0; b < 256; b++) {
     if (b == '\n' || b == '\r' || b == 0x1A) continue;
-    std::string FILE = "AA\r\nx"s + char(b) + "y\r\n";
+    std::string bytes = "AA\r\nx"s + char(b) + "y\r\n";
     std::vector<DatProblem> notes;
-    EXPECT_EQ(round_trips(FILE, notes), shared.find(char(b)) == std::string::npos) << "code " << b;
+    EXPECT_EQ(round_trips(bytes, notes), shared.find(char(b)) == std::string::npos) << "code " << b;
     EXPECT_EQ(notes.empty(), shared.find(char(b)) == std::string::npos) << "code " << b;
   }
 }

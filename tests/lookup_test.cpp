@@ -24,9 +24,9 @@ struct Lookup {
   std::string err;
 };
 
-Lookup look_up(const std::string &FILE, int16_t num, const char *name = "hexora.dat") {
+Lookup look_up(const std::string &bytes, int16_t num, const char *name = "hexora.dat") {
   TempDir d;
-  d.write(name, FILE);
+  d.write(name, bytes);
   asked = num;
   testing::internal::CaptureStderr();
   Outcome r = run_script(Script{}, [] { SFILE(asked); });
@@ -42,7 +42,7 @@ std::string long_row(int n, char c = 'x') { return std::string(size_t(n), c); }
 
 struct Case {
   const char *name;
-  std::string FILE;
+  std::string bytes;
   int16_t num;
   std::vector<std::string> rows;
 };
@@ -89,7 +89,7 @@ TEST(Look_up, table_of_data_files) {
       {"a NUL inside a line ends the shown text", "AA\nab\0cd\n"s, 1, {"ab"}},
   };
   for (const Case &c : cases) {
-    Lookup l = look_up(c.FILE, c.num);
+    Lookup l = look_up(c.bytes, c.num);
     EXPECT_EQ(l.status, 0) << c.name;
     EXPECT_EQ(l.rows, c.rows) << c.name;
   }
@@ -130,10 +130,10 @@ TEST(Look_up, a_failed_read_stops_with_the_damage_message) {
 TEST(Look_up, the_current_directory_wins_over_the_installed_one) {
   TempDir installed;
   installed.write("hexora.dat", "AA\ninstalled\n");
-  std::string DIR = installed.path;
+  std::string dir = installed.path;
   {
     TempDir here;
-    PC_DATADIR = DIR;
+    PC_DATADIR = dir;
     asked = 1;
     run_script(Script{}, [] { SFILE(asked); });
     EXPECT_STREQ(reinterpret_cast<char *>(TEXT[0]), "installed");
@@ -178,9 +178,9 @@ TEST(Missing_file, a_key_pending_from_the_casting_ends_the_wait_at_once) {
 
 TEST(Missing_file, the_stderr_line_names_both_places_tried) {
   TempDir installed;
-  std::string DIR = installed.path;
+  std::string dir = installed.path;
   TempDir here;
-  PC_DATADIR = DIR;
+  PC_DATADIR = dir;
   Script sc;
   sc.keys = {{Key::on_keyread}};
   testing::internal::CaptureStderr();
@@ -189,7 +189,7 @@ TEST(Missing_file, the_stderr_line_names_both_places_tried) {
   PC_DATADIR.clear();
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(err.find(here.path), std::string::npos) << err;
-  EXPECT_NE(err.find(DIR), std::string::npos) << err;
+  EXPECT_NE(err.find(dir), std::string::npos) << err;
 }
 
 }  // namespace
