@@ -71,7 +71,7 @@ void clean_up() {
   if (!work.empty()) std::filesystem::remove_all(work, e);
 }
 
-[[noreturn]] void FAIL(const std::string &why) {
+[[noreturn]] void fail(const std::string &why) {
   fprintf(stderr, "screen_cost: %s\n", why.c_str());
   exit(1);
 }
@@ -110,7 +110,7 @@ PtyChild start_on_pty(const std::vector<std::string> &argv, const std::vector<in
   w.ws_col = 80;
   int master;
   pid_t p = forkpty(&master, nullptr, nullptr, &w);
-  if (p < 0) FAIL("forkpty failed");
+  if (p < 0) fail("forkpty failed");
   if (p == 0) {
     for (int fd : to_close) close(fd);
     setenv("TERM", "xterm-256color", 1);
@@ -273,7 +273,7 @@ void print_cpu(const char *who, int64_t ns, int64_t wall_ns) {
 // screen, and with it every figure, is the same whatever the keys cast.
 void write_book(const char *book) {
   std::ifstream in(book, std::ios::binary);
-  if (!in) FAIL(std::string("cannot read the book ") + book);
+  if (!in) fail(std::string("cannot read the book ") + book);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
     l.erase(std::remove(l.begin(), l.end(), '\r'), l.end());
@@ -286,17 +286,17 @@ void write_book(const char *book) {
     if (n == 41) record.assign(lines.begin() + long(i) + 1, lines.begin() + long(i) + 1 + len);
     i += 1 + size_t(len);
   }
-  if (record.empty()) FAIL(std::string("no record of hexagram 41 in ") + book);
+  if (record.empty()) fail(std::string("no record of hexagram 41 in ") + book);
   std::ofstream out(work + "/hexora.dat", std::ios::binary);
   for (int n = 1; n <= 64; n++) {
     out << char(64 + n) << char(64 + record.size()) << '\n';
     for (const std::string &l : record) out << l << '\n';
   }
-  if (!out.flush()) FAIL("cannot write the data file");
+  if (!out.flush()) fail("cannot write the data file");
 }
 
 void press_key(int fd) {
-  if (write(fd, "x", 1) != 1) FAIL("cannot type into the terminal");
+  if (write(fd, "x", 1) != 1) fail("cannot type into the terminal");
 }
 
 // A consultation in the terminal: the marquee's steps, then the closing screen at rest, then
@@ -304,7 +304,7 @@ void press_key(int fd) {
 void terminal(const char *hexora) {
   PtyChild h = start_on_pty({hexora});
   if (wait_for(h.fd, "Please press", 5000).find("Please press") == std::string::npos)
-    FAIL("hexora did not prompt");
+    fail("hexora did not prompt");
   for (int i = 0; i < 6; i++) {
     sleep_ms(150);
     press_key(h.fd);
@@ -312,7 +312,7 @@ void terminal(const char *hexora) {
   // The screen opens at once and the first step goes out with it; 31 steps follow.
   std::vector<double> b = bursts(collect(h.fd, 1000, 15000));
   if (b.size() != 32)
-    FAIL("expected the opened screen and 31 marquee steps, got " + std::to_string(b.size()) +
+    fail("expected the opened screen and 31 marquee steps, got " + std::to_string(b.size()) +
          " bursts of output");
   std::vector<double> steps(b.begin() + 1, b.end());
   double step = quantile(steps, 0.5);
@@ -329,10 +329,10 @@ void terminal(const char *hexora) {
   for (int i = 0; i < 3; i++) {
     kill(h.pid, SIGSTOP);
     int s;
-    if (waitpid(h.pid, &s, WUNTRACED) != h.pid || !WIFSTOPPED(s)) FAIL("hexora did not stop");
+    if (waitpid(h.pid, &s, WUNTRACED) != h.pid || !WIFSTOPPED(s)) fail("hexora did not stop");
     kill(h.pid, SIGCONT);
     std::string redrawn = next_burst(h.fd, 3000, 300);
-    if (redrawn.empty()) FAIL("no redraw came after SIGCONT");
+    if (redrawn.empty()) fail("no redraw came after SIGCONT");
     full.push_back(double(redrawn.size()));
   }
   double redraw = quantile(full, 0.5);
@@ -340,7 +340,7 @@ void terminal(const char *hexora) {
   press_key(h.fd);
   int status = wait_exit(h.pid, 3000);
   close(h.fd);
-  if (status != 0) FAIL("hexora did not end with status 0 on the closing key");
+  if (status != 0) fail("hexora did not end with status 0 on the closing key");
 
   printf("terminal back end, TERM=xterm-256color, 80x25, one consultation:\n");
   printf("  the opened screen with the first marquee step: %.0f bytes\n", b[0]);
@@ -374,14 +374,14 @@ size_t showing(const std::vector<Chunk> &shown, size_t from, int64_t stored, int
 // clock while the parent records every read.
 void latency(const char *child, int stores) {
   int stamps[2];
-  if (pipe(stamps)) FAIL("pipe failed");
+  if (pipe(stamps)) fail("pipe failed");
   PtyChild c =
       start_on_pty({child, std::to_string(stores), std::to_string(stamps[1])}, {stamps[0]});
   close(stamps[1]);
   std::vector<Chunk> shown = collect(c.fd, 2000, 60000 + stores * 100);  // to the child's end
   int status = wait_exit(c.pid, 3000);
   close(c.fd);
-  if (status != 0) FAIL("the child ended with status " + std::to_string(status));
+  if (status != 0) fail("the child ended with status " + std::to_string(status));
 
   FILE *stamped = fdopen(stamps[0], "r");
   std::vector<double> ms;
@@ -398,7 +398,7 @@ void latency(const char *child, int stores) {
     j = k + 1;
   }
   fclose(stamped);
-  if (ms.empty()) FAIL("no store came through");
+  if (ms.empty()) fail("no store came through");
 
   printf("  from a store into video memory to its bytes on the terminal, %zu frames:\n", ms.size());
   printf("    median %.2f ms, 90th percentile %.2f ms, worst %.2f ms (a frame each %.2f ms)\n",
@@ -446,7 +446,7 @@ void window(const char *bin) {
 
   // The X server picks a free display and writes its number.
   int d[2];
-  if (pipe(d)) FAIL("pipe failed");
+  if (pipe(d)) fail("pipe failed");
   pid_t x = fork();
   if (x == 0) {
     close(d[0]);
@@ -458,7 +458,7 @@ void window(const char *bin) {
   close(d[1]);
   std::string number = wait_for(d[0], "\n", 10000);
   close(d[0]);
-  if (number.find('\n') == std::string::npos) FAIL("Xvfb did not start");
+  if (number.find('\n') == std::string::npos) fail("Xvfb did not start");
   std::string display = ":" + number.substr(0, number.find('\n'));
 
   std::string err = work + "/window.err";
@@ -473,7 +473,7 @@ void window(const char *bin) {
   auto why = [&](const char *what) {
     std::ifstream f(err);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    FAIL(std::string(what) + (text.empty() ? "" : ": " + text));
+    fail(std::string(what) + (text.empty() ? "" : ": " + text));
   };
   if (Outcome({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Hexora$", "windowfocus",
            "--sync"},
@@ -506,13 +506,13 @@ void window(const char *bin) {
 
 int main(int argc, char **argv) {
   int stores = argc > 1 ? atoi(argv[1]) : 300;
-  if (stores < 1) FAIL("STORES must be at least 1");
+  if (stores < 1) fail("STORES must be at least 1");
   setvbuf(stdout, nullptr, _IOLBF, 0);
   signal(SIGPIPE, SIG_IGN);
   std::error_code e;
   std::string pattern =
       (std::filesystem::temp_directory_path(e) / "hexora-screen-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) FAIL("cannot make a work folder");
+  if (!mkdtemp(pattern.data())) fail("cannot make a work folder");
   work = pattern;
   atexit(clean_up);
   write_book(HEXORA_BOOK);

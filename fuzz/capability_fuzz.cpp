@@ -10,10 +10,10 @@
 
 #define CHECK(X) ((X) ? (void)0 : (fprintf(stderr, "check failed: %s\n", #X), abort()))
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE) {
-  if (SIZE < 2) return 0;
-  std::string cap(reinterpret_cast<const char *>(DATA + 2), SIZE - 2);
-  std::string filled = capability::with_numbers(cap, DATA[0], DATA[1]);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 2) return 0;
+  std::string cap(reinterpret_cast<const char *>(data + 2), size - 2);
+  std::string filled = capability::with_numbers(cap, data[0], data[1]);
   if (!capability::takes_only_numbers(cap)) CHECK(filled.empty());
   if (cap.find('%') == std::string::npos && cap.find('\0') == std::string::npos)
     CHECK(filled == capability::without_padding(cap.c_str()));

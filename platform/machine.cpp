@@ -36,9 +36,9 @@ __attribute__((weak)) void BE_QUIT(int status) { _exit(status); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
 std::atomic<uint8_t> PC_MODE{3};
-std::atomic<uint16_t> PC_KBHEAD{KB_START};
-std::atomic<uint16_t> PC_KBTAIL{KB_START};
-std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
+std::atomic<uint16_t> PC_KBHEAD{kb_start};
+std::atomic<uint16_t> PC_KBTAIL{kb_start};
+std::atomic<uint16_t> PC_KBBUF[(kb_end - kb_start) / 2];
 std::string PC_DATADIR;
 
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
@@ -113,8 +113,8 @@ void PC_RESET(uint8_t mode) {
     for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
   powered_before = true;
   PC_MODE = mode;
-  PC_KBHEAD = KB_START;
-  PC_KBTAIL = KB_START;
+  PC_KBHEAD = kb_start;
+  PC_KBTAIL = kb_start;
   keys_ended = false;
   calls = 0;
   notes.clear();
@@ -140,9 +140,9 @@ void PC_SETMODE(uint8_t mode) {
 bool PC_KEYIN(uint16_t code) {
   uint16_t t = PC_KBTAIL.load(std::memory_order_acquire);
   for (;;) {
-    uint16_t n = KB_NEXT(t);
+    uint16_t n = kb_next(t);
     if (n == PC_KBHEAD.load(std::memory_order_acquire)) return false;
-    PC_KBBUF[(t - KB_START) / 2].store(code, std::memory_order_relaxed);
+    PC_KBBUF[(t - kb_start) / 2].store(code, std::memory_order_relaxed);
     // The program may have stored into the tail meanwhile; then enter the key at its new tail.
     if (PC_KBTAIL.compare_exchange_weak(t, n, std::memory_order_release,
                                         std::memory_order_acquire))
@@ -201,8 +201,8 @@ uint16_t PC_GETKEY() {
     uint32_t e = key_event.load(std::memory_order_acquire);
     uint16_t h = PC_KBHEAD.load(std::memory_order_relaxed);
     if (h != PC_KBTAIL.load(std::memory_order_acquire)) {
-      uint16_t code = PC_KBBUF[(h - KB_START) / 2].load(std::memory_order_relaxed);
-      PC_KBHEAD.store(KB_NEXT(h), std::memory_order_release);
+      uint16_t code = PC_KBBUF[(h - kb_start) / 2].load(std::memory_order_relaxed);
+      PC_KBHEAD.store(kb_next(h), std::memory_order_release);
       return code;
     }
     if (keys_ended) input_ended();

@@ -10,11 +10,11 @@
 
 // The BIOS keyboard buffer: 16 word entries at offsets 1Eh to 3Dh of the BIOS data area; the
 // head and tail words hold the offsets of the next entry to read and the next free one.
-constexpr uint16_t KB_START = 0x1E;
-constexpr uint16_t KB_END = 0x3E;
-extern std::atomic<uint16_t> PC_KBBUF[(KB_END - KB_START) / 2];
+constexpr uint16_t kb_start = 0x1E;
+constexpr uint16_t kb_end = 0x3E;
+extern std::atomic<uint16_t> PC_KBBUF[(kb_end - kb_start) / 2];
 
-inline uint16_t KB_NEXT(uint16_t ofs) { return ofs + 2 == KB_END ? KB_START : ofs + 2; }
+inline uint16_t kb_next(uint16_t ofs) { return ofs + 2 == kb_end ? kb_start : ofs + 2; }
 
 // The current video mode.
 extern std::atomic<uint8_t> PC_MODE;

@@ -142,8 +142,8 @@ TEST(Keyboard_buffer, wraps_around_its_end) {
     EXPECT_TRUE(PC_KEYIN(uint16_t(round + 1000)));
     EXPECT_EQ(PC_GETKEY(), round);
     EXPECT_EQ(PC_GETKEY(), round + 1000);
-    EXPECT_GE(PC_KBHEAD, KB_START);
-    EXPECT_LT(PC_KBHEAD, KB_END);
+    EXPECT_GE(PC_KBHEAD, kb_start);
+    EXPECT_LT(PC_KBHEAD, kb_end);
   }
 }
 

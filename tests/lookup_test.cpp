@@ -12,9 +12,9 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string NOTFOUND = "No interpretation found";
+const std::string not_found = "No interpretation found";
 const std::string bad = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Error in database file";
-const std::string NOCLOSE = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Unable to close database file";
+const std::string no_close = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Unable to close database file";
 
 int16_t asked;
 
@@ -52,17 +52,17 @@ TEST(Look_up, table_of_data_files) {
   const Case cases[] = {
       {"records of 2 then 1: 1", two_then_one, 1, {"one", "two"}},
       {"records of 2 then 1: 2", two_then_one, 2, {"second"}},
-      {"records of 2 then 1: 3", two_then_one, 3, {NOTFOUND}},
+      {"records of 2 then 1: 3", two_then_one, 3, {not_found}},
       {"two records with one number: the first", "AA\nfirst\nAA\nlater\n", 1, {"first"}},
       {"a count of 0", "C@\nAA\nx\n", 3, {}},
       {"a count of 0 then the next header", "C@\nAA\nx\n", 1, {"x"}},
-      {"a record numbered 0 is never found", "@A\nzero\n", 1, {NOTFOUND}},
-      {"an empty file", "", 1, {NOTFOUND}},
+      {"a record numbered 0 is never found", "@A\nzero\n", 1, {not_found}},
+      {"an empty file", "", 1, {not_found}},
       {"a last line without LF", "AB\none\ntwo", 1, {"one", "two"}},
-      {"a last line without LF, record missing", "AB\none\ntwo", 2, {NOTFOUND}},
+      {"a last line without LF, record missing", "AB\none\ntwo", 2, {not_found}},
       {"CR LF line ends", "BA\r\nsecond\r\nAB\r\none\r\ntwo\r\n", 1, {"one", "two"}},
       {"a CR inside a line vanishes", "AA\nc\ra\rt\n", 1, {"cat"}},
-      {"1Ah before a record ends the file", "BA\nb\n\x1A" "AA\na\n", 1, {NOTFOUND}},
+      {"1Ah before a record ends the file", "BA\nb\n\x1A" "AA\na\n", 1, {not_found}},
       {"1Ah inside the record's line", "AA\nab\x1A" "cd\n", 1, {"ab"}},
       {"count byte 53h before the record", "BS\nx\nAA\na\n", 1, {bad}},
       {"count byte 53h after the record", "AA\na\nBS\nx\n", 1, {"a"}},
@@ -77,8 +77,8 @@ TEST(Look_up, table_of_data_files) {
       {"64 found by 80h", "\x80" "A\nsixty-four\n", 64, {"sixty-four"}},
       {"63 by 7Fh with no lines", "\x7F@\n", 63, {}},
       {"a record cut short by the end", "AD\none\ntwo", 1, {"one", "two", "", ""}},
-      {"a header cut short by the end", "AA", 1, {NOTFOUND}},
-      {"a header without its LF", "BA\nb\nAA", 1, {NOTFOUND}},
+      {"a header cut short by the end", "AA", 1, {not_found}},
+      {"a header without its LF", "BA\nb\nAA", 1, {not_found}},
       {"eighteen lines", "AR\n1\n" + std::string(17, '\n'), 1,
        {"1", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
       {"a line of 79 bytes", "AA\n" + long_row(79) + "\n", 1, {long_row(79)}},
@@ -107,11 +107,11 @@ TEST(Look_up, upper_case_name_from_a_DOS_disk) {
 
 TEST(Look_up, a_failed_close_after_damage_adds_its_line) {
   fail_next_close = true;
-  EXPECT_EQ(look_up("BS\n", 1).rows, (std::vector<std::string>{bad, NOCLOSE}));
+  EXPECT_EQ(look_up("BS\n", 1).rows, (std::vector<std::string>{bad, no_close}));
   fail_next_close = true;
   EXPECT_EQ(look_up("AA\nok\n", 1).rows, std::vector<std::string>{"ok"}) << "ignored when found";
   fail_next_close = true;
-  EXPECT_EQ(look_up("", 1).rows, std::vector<std::string>{NOTFOUND}) << "ignored when missing";
+  EXPECT_EQ(look_up("", 1).rows, std::vector<std::string>{not_found}) << "ignored when missing";
   fail_next_close = false;
 }
 

@@ -164,7 +164,7 @@ Outcome run_script(const Script &s, void (*body)()) {
   keyboard.join();
   r.mode = PC_MODE;
   r.last = video_page();
-  r.keys_left = ((PC_KBTAIL - PC_KBHEAD + (KB_END - KB_START)) % (KB_END - KB_START)) / 2;
+  r.keys_left = ((PC_KBTAIL - PC_KBHEAD + (kb_end - kb_start)) % (kb_end - kb_start)) / 2;
   return r;
 }
 
