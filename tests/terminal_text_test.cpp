@@ -259,5 +259,6 @@ TEST_F(Real_locale, euc_jp_refuses_what_it_prints_two_columns_wide) {
 }  // namespace
 
 // glibc keeps the search list that newlocale splits from LOCPATH, once, and never frees it:
-// LeakSanitizer is told so (the hook is only called in a build with it).
-extern "C" const char *__lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+// LeakSanitizer is told so (the hook is only called in a build with it). The frame is named
+// __argz_add_sep or argz_add_sep, as the symbols at hand say; a suppression matches a part.
+extern "C" const char *__lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
