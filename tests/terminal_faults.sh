@@ -100,12 +100,14 @@ fault_sigrtmax_in_casting() { signal_in sigrtmax casting RTMAX 192; }
 # control) never holds up an exit.
 fault_sigterm_while_output_stopped() {
   start stopped 80 25 \
-    'run "$HEXORA" < <(for _ in 1 2 3 4 5 6; do sleep 0.15; printf x; done; exec sleep 1000)'
+    'run "$HEXORA" < <(echo $BASHPID > feeder; for _ in 1 2 3 4 5 6; do sleep 0.15; printf x; done; exec sleep 1000)'
   wait_for "the banner" row_begins 23 "╔═"
   T send-keys -t "$CASE" C-s
   sleep 0.5  # the title moves every 125 ms: its next frame meets the stopped terminal
   kill -s TERM "$(cat "$DIR/pid")"
   ended 143
+  # The keys' pipe outlives the pane: nothing else ends it.
+  kill "$(cat "$DIR/feeder")" 2>/dev/null
 }
 
 # Keys typed for the program that it has not read when it ends go with it, not to the shell:

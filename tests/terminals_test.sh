@@ -17,6 +17,8 @@ XPIDS=()
 T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 cleanup() {
   T kill-server 2>/dev/null
+  # GNU screen runs on as its own server once its pane is gone.
+  pkill -f -- "-c $WORK/screenrc" 2>/dev/null
   for P in "${XPIDS[@]}"; do kill "$P" 2>/dev/null; done
   wait 2>/dev/null
   [ -n "${KEEP:-}" ] || rm -rf "$WORK"
