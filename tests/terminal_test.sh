@@ -39,14 +39,8 @@ PROMPT="Please press for six times any key..."
 BANNER_TITLE="║ HEXORA - the Book of Changes, cast by your own hand │ Free software, 2026    ║"
 MARQUEE="■ КНИГА ПЕРЕМЕН ■"
 
-FAILED=0
-fail() {
-  echo "  FAIL: $*"
-  FAILED=1
-}
-expect() {  # WHAT GOT WANT
-  [ "$2" == "$3" ] || fail "$1: got '$2', want '$3'"
-}
+# shellcheck source=harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 # Starts a case in a pane of COLS x ROWS. The case's command runs in DIR, the case's own
 # directory, from a shell with job control, and runs the program with `run`. The shell
@@ -80,24 +74,9 @@ cells() {  # ROW COL LEN
 }
 pane() { T display -p -t "$CASE" "$1"; }
 
-# Waits until the command succeeds, for at most 60 s: a loaded machine may take its time
-# to start an X client or a terminal, and a wait that succeeds ends at once.
-until_() {
-  local TRIES=1200
-  until "$@"; do
-    ((--TRIES)) || return 1
-    sleep 0.05
-  done
-}
 row_is() { [ "$(row "$1")" == "$2" ]; }
 row_begins() { [[ "$(row "$1")" == "$2"* ]]; }
 cells_are() { [ "$(cells "$1" "$2" ${#3})" == "$3" ]; }
-exists() { [ -e "$DIR/$1" ]; }
-wait_for() {  # WHAT CONDITION...
-  local WHAT=$1
-  shift
-  until_ "$@" || fail "never saw $WHAT"
-}
 
 # N keys a little apart, so each one is a line of the casting.
 type_keys() {  # N
@@ -365,14 +344,8 @@ run_cases() {  # PREFIX [CASE...]
   for C in "${CASES[@]}"; do
     FAILED=0
     "$PREFIX$C"
-    if [ $FAILED -ne 0 ]; then
-      BAD=1
-      echo "not ok - $C"
-      T capture-pane -p -t "$CASE" 2>/dev/null | sed 's/^/  | /'
-    else
-      echo "ok - $C"
-    fi
-    T kill-session -t "$CASE" 2>/dev/null
+    [ $FAILED -ne 0 ] && BAD=1
+    report_case "$C"
   done
   return $BAD
 }

@@ -29,34 +29,13 @@ HEXORA=$(realpath "$1")
 shift
 # The program finds its book beside itself, so each case's folder needs no data file.
 
-FAILED=0
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
 RAN=0
-fail() {
-  echo "  FAIL: $*"
-  FAILED=1
-}
-expect() {  # WHAT GOT WANT
-  [ "$2" == "$3" ] || fail "$1: got '$2', want '$3'"
-}
 have() {
   for TOOL in "$@"; do command -v "$TOOL" >/dev/null || return 1; done
 }
 
-# Waits until the command succeeds, for at most 60 s: a loaded machine may take its time
-# to start an X client or a terminal, and a wait that succeeds ends at once.
-until_() {
-  local TRIES=1200
-  until "$@"; do
-    ((--TRIES)) || return 1
-    sleep 0.05
-  done
-}
-exists() { [ -e "$DIR/$1" ]; }
-wait_for() {  # WHAT CONDITION...
-  local WHAT=$1
-  shift
-  until_ "$@" || fail "never saw $WHAT"
-}
 
 # The locales the cases run in, made once into the work folder.
 export LOCPATH=$WORK/locales
@@ -244,14 +223,8 @@ for C in "${CASES[@]}"; do
     continue
   fi
   RAN=1
-  if [ $FAILED -ne 0 ]; then
-    BAD=1
-    echo "not ok - $C"
-    T capture-pane -p -t "$CASE" 2>/dev/null | sed 's/^/  | /'
-  else
-    echo "ok - $C"
-  fi
-  T kill-session -t "$CASE" 2>/dev/null
+  [ $FAILED -ne 0 ] && BAD=1
+  report_case "$C"
 done
 [ $RAN -eq 0 ] && [ $BAD -eq 0 ] && exit 77
 exit $BAD
