@@ -14,7 +14,7 @@ struct Case {
   const char *exe, *dir;
 };
 
-TEST(InstalledDir, IsShareHexoraBesideTheFolderOfTheExecutable) {
+TEST(Installed_dir, is_share_hexora_beside_the_folder_of_the_executable) {
   const Case cases[] = {
       {"/usr/local/bin/hexora", "/usr/local/share/hexora"},
       {"/usr/bin/hexora-window", "/usr/share/hexora"},
@@ -26,7 +26,7 @@ TEST(InstalledDir, IsShareHexoraBesideTheFolderOfTheExecutable) {
   for (const Case &c : cases) EXPECT_EQ(data_finder::installed_dir_of(c.exe), c.dir) << c.exe;
 }
 
-TEST(InstalledDir, OfThisTestIsBesideItsOwnFolder) {
+TEST(Installed_dir, of_this_test_is_beside_its_own_folder) {
   std::string dir = data_finder::installed_dir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.front(), '/');
