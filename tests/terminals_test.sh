@@ -93,14 +93,25 @@ xterm_run() {  # ENV... -- OPTIONS...
     shift
   done
   shift
-  env "${ENVS[@]}" xterm -geometry 80x25+0+0 -xrm '*allowSendEvents: true' "$@" \
-    -e bash "$DIR/run.sh" 2>/dev/null &
-  XPID=$!
-  XPIDS+=($XPID)
-  wait_for "the xterm window" has_window
+  # On a loaded machine the X server may refuse a client its display ("Can't open display"):
+  # such an xterm ends at once, before it runs anything, and is started again.
+  local TRY
+  for TRY in 1 2 3 4 5; do
+    env "${ENVS[@]}" xterm -geometry 80x25+0+0 -xrm '*allowSendEvents: true' "$@" \
+      -e bash "$DIR/run.sh" 2>"$DIR/xterm.err" &
+    XPID=$!
+    XPIDS+=($XPID)
+    until_ window_or_end
+    has_window && return 0
+    kill -0 "$XPID" 2>/dev/null && break  # running, but no window in a minute
+  done
+  fail "never saw the xterm window, in $TRY tries"
+  sed 's/^/  | /' "$DIR/xterm.err"
+  return 1
 }
 xterm_window() { xdotool search --pid "$XPID" 2>/dev/null | tail -1; }
 has_window() { [ -n "$(xterm_window)" ]; }
+window_or_end() { has_window || ! kill -0 "$XPID" 2>/dev/null; }
 x_key() { xdotool key --window "$(xterm_window)" x 2>/dev/null; }
 
 # The six keys of the casting, each typed by the command given, once the prompt is in the
@@ -128,7 +139,7 @@ x_screen_stays_then_closes() {
 case_xterm_c_locale() {
   prepare xterm_c
   x_server || return 2
-  xterm_run LC_ALL=C LANG= --
+  xterm_run LC_ALL=C LANG= -- || return 1
   cast x_key
   wait_for "the title" grep -q "KH??A" "$DIR/typescript"
   x_screen_stays_then_closes
@@ -143,7 +154,7 @@ case_xterm_koi8r() {
   locale_made ru_RU.KOI8-R || return 2
   x_server || return 2
   have luit || return 2
-  xterm_run LC_ALL=ru_RU.KOI8-R -- -en koi8-r
+  xterm_run LC_ALL=ru_RU.KOI8-R -- -en koi8-r || return 1
   cast x_key
   wait_for "the title" holds "$DIR/typescript" eb ee e9 e7 e1
   x_screen_stays_then_closes
@@ -156,7 +167,7 @@ case_xterm_cjk_width() {
   prepare xterm_cjk
   locale_made ja_JP.UTF-8 || return 2
   x_server || return 2
-  xterm_run LC_ALL=ja_JP.UTF-8 -- -u8 -cjk_width
+  xterm_run LC_ALL=ja_JP.UTF-8 -- -u8 -cjk_width || return 1
   cast x_key
   wait_for "the title" grep -q "KH??A" "$DIR/typescript"
   x_screen_stays_then_closes
