@@ -3,6 +3,7 @@
 #include "terminal_probe.h"
 
 #include "cp866.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,12 @@ TEST(Probe_questions, send_each_text_from_home_then_ask) {
 }
 
 TEST(Probe_questions, the_utf8_test_holds_no_byte_an_8bit_terminal_reads_as_control) {
-  // ¢ in UTF-8 is C2 A2: two printable bytes in any 8-bit set.
-  std::string bytes = "\u00A2";
-  ASSERT_EQ(bytes.size(), 2u);
-  for (char b : bytes) EXPECT_GE(uint8_t(b), 0xA0);
+  // The bytes the probe writes first: each a printable character of an 8-bit set (A0h and
+  // up, or ASCII), and together one narrow character in UTF-8.
+  std::string bytes = utf8::encode(utf8_test_char);
+  ASSERT_GE(bytes.size(), 2u) << "a character that is ASCII tells nothing";
+  for (char b : bytes) EXPECT_FALSE(uint8_t(b) >= 0x80 && uint8_t(b) < 0xA0) << int(uint8_t(b));
+  for (char b : bytes) EXPECT_GE(uint8_t(b), 0x20);
 }
 
 TEST(Probe_questions, width_candidates_are_the_non_ascii_characters_once_each) {
