@@ -73,6 +73,13 @@ cmp -s good.dat from_pipe || fail "the FIFO's reader got $(od -c from_pipe | hea
 expect 0 "$DAT" pack good.txt -o -
 cmp -s good.dat out || fail "pack -o - wrote $(od -c out | head -2)"
 [ ! -e ./- ] || fail "pack -o - made a file named -"
+# /dev/stdout names standard output by a link of /proc: a pipe is written into, a file
+# redirected to is replaced as any file.
+"$DAT" pack good.txt -o /dev/stdout 2>err | cat >piped
+[ "${PIPESTATUS[0]}" = 0 ] || fail "pack -o /dev/stdout into a pipe: $(head -c 300 err)"
+cmp -s good.dat piped || fail "pack -o /dev/stdout into a pipe wrote $(od -c piped | head -2)"
+expect 0 "$DAT" pack good.txt -o /dev/stdout
+cmp -s good.dat out || fail "pack -o /dev/stdout into a file wrote $(od -c out | head -2)"
 echo old >private.dat && chmod 600 private.dat
 expect 0 "$DAT" pack good.txt -o private.dat
 [ "$(stat -c %a private.dat)" = 600 ] || fail "pack changed the mode 600 to $(stat -c %a private.dat)"

@@ -102,8 +102,14 @@ struct Resolved {
 };
 
 bool resolve(std::string target, Resolved &r, std::string &why) {
+  struct stat st;
+  // What the name comes to at the end of its links decides first: a link of /proc, as
+  // /dev/stdout is, may name a pipe or a terminal by no path that a walk could follow.
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    r = {target, false, true, 0};
+    return true;
+  }
   for (int links = 0; links < 40; links++) {
-    struct stat st;
     if (lstat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) {
         why = "cannot write " + target + ": " + strerror(errno);
