@@ -94,4 +94,17 @@ mkdir "$TMP/elsewhere"
 (cd "$TMP/elsewhere" && "$DAT" show 1 >"$TMP/out" 2>"$TMP/err") || fail "show 1 from a folder without data"
 "$DAT" show "$DATA/hexora.dat" 1 | cmp -s - "$TMP/out" || fail "show 1 did not find the data beside bin/"
 
+
+# Names in messages with their control bytes escaped, as ls -b shows them: a name cannot set
+# the terminal's title, in a message about it or in a report of its lines.
+mkdir "$TMP/names"
+TITLED=$TMP/names/$(printf 'a\033]2;x\a.dat')
+expect 1 "$DAT" check "$TITLED"; has err 'a\033]2;x\a.dat: No such file'
+printf 'AA Qian\r\nline\r\n' >"$TITLED"
+expect 1 "$DAT" check "$TITLED"; has out 'a\033]2;x\a.dat:2: no record for hexagrams 2-64'
+printf '%%%% 70\n' >"$TMP/names/bad.txt"
+expect 1 "$DAT" pack "$TMP/names/bad.txt" -o "$TITLED"; has err 'a\033]2;x\a.dat not written'
+for F in out err; do
+  ! grep -q "$(printf '\033')" "$TMP/$F" || fail "a raw ESC in hexora-dat's standard $F"
+done
 exit $FAILED

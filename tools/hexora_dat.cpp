@@ -18,6 +18,8 @@
 
 namespace {
 
+using data_finder::shown;  // names in messages, their control bytes escaped
+
 const std::string usage =
     "usage: hexora-dat pack SOURCE -o FILE   pack a book's UTF-8 source into a data file\n"
     "       hexora-dat unpack FILE           write a data file's source to standard output\n"
@@ -39,7 +41,7 @@ int failure(const std::string &why) {
 bool read_file(const std::string &path, std::string &bytes, std::string &why) {
   FILE *f = fopen(path.c_str(), "rb");
   if (!f) {
-    why = "cannot read " + path + ": " + strerror(errno);
+    why = "cannot read " + shown(path) + ": " + strerror(errno);
     return false;
   }
   char buf[65536];
@@ -47,27 +49,27 @@ bool read_file(const std::string &path, std::string &bytes, std::string &why) {
   bool ok = !ferror(f);
   int e = errno;
   fclose(f);
-  if (!ok) why = "cannot read " + path + ": " + strerror(e);
+  if (!ok) why = "cannot read " + shown(path) + ": " + strerror(e);
   return ok;
 }
 
 std::string where(const std::string &file, int line, int column) {
-  std::string s = file + ":" + std::to_string(line);
+  std::string s = shown(file) + ":" + std::to_string(line);
   if (column) s += ":" + std::to_string(column);
   return s;
 }
 
 int pack(const std::string &source, const std::string &out) {
   if (pack_target::same_file(source, out))
-    return failure(source + ": the output " + out + " is the source itself; nothing written");
+    return failure(shown(source) + ": the output " + shown(out) + " is the source itself; nothing written");
   std::string text, dat, why;
   if (!read_file(source, text, why)) return failure(why);
   std::vector<SourceError> errors;
   if (!pack_source(text, dat, errors)) {
     for (const SourceError &e : errors)
       fprintf(stderr, "%s: %s\n", where(source, e.line, e.column).c_str(), e.text.c_str());
-    return failure(source + ": " + std::to_string(errors.size()) + (errors.size() == 1 ? " error" : " errors") +
-                   ", " + out + " not written");
+    return failure(shown(source) + ": " + std::to_string(errors.size()) + (errors.size() == 1 ? " error" : " errors") +
+                   ", " + shown(out) + " not written");
   }
   if (!pack_target::write(out, dat, why)) return failure(why);
   return 0;
@@ -94,13 +96,13 @@ int unpack(const std::string &file) {
   if (notes.empty()) return 0;
   for (const DatProblem &n : notes)
     fprintf(stderr, "%s: %s\n", where(file, n.line, n.column).c_str(), n.text.c_str());
-  return failure(file + ": packing this source would not give back the same file");
+  return failure(shown(file) + ": packing this source would not give back the same file");
 }
 
 // A data file as a stream; nullptr with WHY when it cannot be opened.
 std::FILE *open_stream(const std::string &path, std::string &why) {
   std::FILE *f = fopen(path.c_str(), "rb");
-  if (!f) why = "cannot read " + path + ": " + strerror(errno);
+  if (!f) why = "cannot read " + shown(path) + ": " + strerror(errno);
   return f;
 }
 
@@ -123,20 +125,20 @@ int check(const std::string &file) {
   });
   int e = errno;
   fclose(in);
-  if (bytes.failed()) return failure("cannot read " + file + ": " + strerror(e));
+  if (bytes.failed()) return failure("cannot read " + shown(file) + ": " + strerror(e));
   print(checker.end(f));
   if (problems == 0)
-    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", file.c_str(), checker.records(),
+    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", shown(file).c_str(), checker.records(),
            dat_hexagrams);
   else
-    printf("%s: %zu %s\n", file.c_str(), problems, problems == 1 ? "problem" : "problems");
+    printf("%s: %zu %s\n", shown(file).c_str(), problems, problems == 1 ? "problem" : "problems");
   return problems == 0 ? 0 : 1;
 }
 
 int show(std::string file, const std::string &number) {
   char *end;
   long n = strtol(number.c_str(), &end, 10);
-  if (number.empty() || *end || n < 1 || n > dat_hexagrams) return usage_error("no hexagram number: " + number);
+  if (number.empty() || *end || n < 1 || n > dat_hexagrams) return usage_error("no hexagram number: " + shown(number));
   if (file.empty()) {
     std::string here = std::filesystem::current_path().string();
     std::string installed = data_finder::installed_dir();
@@ -152,7 +154,7 @@ int show(std::string file, const std::string &number) {
   DatShown s = look_up(bytes, int(n));
   int e = errno;
   fclose(in);
-  if (bytes.failed()) return failure("cannot read " + file + ": " + strerror(e));
+  if (bytes.failed()) return failure("cannot read " + shown(file) + ": " + strerror(e));
   for (const std::string &row : s.rows) printf("%s\n", cp866::to_utf8(row.substr(0, row.find('\0'))).c_str());
   return s.found ? 0 : 1;
 }
@@ -197,7 +199,7 @@ int run(const std::vector<std::string> &a) {
     if (a.size() == 3) return show(a[1], a[2]);
     return usage_error("show takes [FILE] N");
   }
-  return usage_error("no command " + cmd);
+  return usage_error("no command " + shown(cmd));
 }
 
 }  // namespace

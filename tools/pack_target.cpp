@@ -1,6 +1,8 @@
 // Where pack writes its book, by the kind of its target.
 #include "pack_target.h"
 
+#include "data_finder.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -112,7 +114,7 @@ bool resolve(std::string target, Resolved &r, std::string &why) {
   for (int links = 0; links < 40; links++) {
     if (lstat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) {
-        why = "cannot write " + target + ": " + strerror(errno);
+        why = "cannot write " + data_finder::shown(target) + ": " + strerror(errno);
         return false;
       }
       r.name = target;
@@ -122,7 +124,7 @@ bool resolve(std::string target, Resolved &r, std::string &why) {
       std::error_code e;
       std::filesystem::path link = std::filesystem::read_symlink(target, e);
       if (e) {
-        why = "cannot write " + target + ": " + e.message();
+        why = "cannot write " + data_finder::shown(target) + ": " + e.message();
         return false;
       }
       target = (std::filesystem::path(target).parent_path() / link).string();
@@ -131,7 +133,7 @@ bool resolve(std::string target, Resolved &r, std::string &why) {
     r = {target, S_ISREG(st.st_mode), true, st.st_mode & 07777};
     return true;
   }
-  why = "cannot write " + target + ": " + strerror(ELOOP);
+  why = "cannot write " + data_finder::shown(target) + ": " + strerror(ELOOP);
   return false;
 }
 
@@ -142,7 +144,7 @@ bool replace(const Resolved &r, const std::string &bytes, std::string &why) {
   hidden += p.filename().string();
   TempFile temp((dir / (hidden + ".XXXXXX")).string());
   if (temp.fd < 0) {
-    why = "cannot write in " + dir.string() + ": " + strerror(errno);
+    why = "cannot write in " + data_finder::shown(dir.string()) + ": " + strerror(errno);
     return false;
   }
   mode_t mask = umask(0);
@@ -151,7 +153,7 @@ bool replace(const Resolved &r, const std::string &bytes, std::string &why) {
   int e = errno;
   if (close(temp.fd) != 0 && ok) ok = false, e = errno;
   if (ok && !temp.rename_to(r.name)) ok = false, e = errno;
-  if (!ok) why = "cannot write " + r.name + ": " + strerror(e);
+  if (!ok) why = "cannot write " + data_finder::shown(r.name) + ": " + strerror(e);
   return ok;
 }
 
@@ -160,7 +162,7 @@ bool write_directly(const std::string &name, const std::string &bytes, std::stri
   bool ok = fd >= 0 && write_all(fd, bytes);
   int e = errno;
   if (fd >= 0 && close(fd) != 0 && ok) ok = false, e = errno;
-  if (!ok) why = "cannot write " + name + ": " + strerror(e);
+  if (!ok) why = "cannot write " + data_finder::shown(name) + ": " + strerror(e);
   return ok;
 }
 
