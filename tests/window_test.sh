@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end runs of hexora-window.
 #   window_test.sh no-display EXE      without a display: the keys come from standard input,
-#                                      mode 6 is not taken, the fallback lines and status 2
+#                                      mode 6 is not taken, the fallback lines and status 2;
+#                                      on a terminal (tmux), Ctrl-S a key and a crash restored
 #   window_test.sh xvfb EXE PROBE      in a window under Xvfb: keys sent with xdotool, the
 #                                      screen read back by PROBE (screen_probe) and compared
 #                                      with the font's glyphs cell by cell; one run, then five
@@ -66,6 +67,46 @@ no_display() {
   [ "$STATUS" = 4 ] || fail "ended input: status $STATUS, not 4"
   grep -qx "hexora: keyboard input ended" "$DIR/err" || fail "ended input: stderr: $(cat "$DIR/err")"
   echo "no display: fallback lines, status 2; ended input, status 4"
+}
+
+# Without a display, on a terminal (a tmux pane): the keyboard is raw with flow control off,
+# so Ctrl-S is a key like any other, and a crash still gives the terminal back as it was.
+on_a_terminal() {
+  command -v tmux >/dev/null || { echo "tmux is missing: the terminal rows skipped"; return; }
+  local ROW STATUS
+  tw() { tmux -L "hexora-window-$$" -f /dev/null "$@"; }
+  trap 'tw kill-server 2>/dev/null; rm -rf "$DIR"' EXIT
+  for ROW in ctrl_s segv; do
+    rm -f "$DIR"/{err,pid,status,stty.*}
+    # The program runs in the background of the pane's shell, its pid written down; the
+    # explicit <&0 keeps the pane's terminal as its standard input.
+    tw new-session -d -s w -x 80 -y 25 "cd '$DIR'; stty -g >stty.before
+      env -u DISPLAY -u WAYLAND_DISPLAY '$EXE' <&0 2>err & echo \$! >pid; wait \$!
+      S=\$?; stty -g >stty.after; echo \$S >status; sleep 100"
+    for _ in $(seq 600); do tw capture-pane -p -t w | grep -qF "$PROMPT" && break; sleep 0.05; done
+    tw capture-pane -p -t w | grep -qF "$PROMPT" || fail "on a terminal, $ROW: no prompt: $(cat "$DIR/err")"
+    sleep 0.3
+    if [ "$ROW" = ctrl_s ]; then
+      for _ in 1 2 3 4 5 6; do tw send-keys -t w C-s; sleep 0.3; done
+    else
+      tw send-keys -t w x
+      sleep 0.3
+      kill -s SEGV "$(cat "$DIR/pid")"
+    fi
+    for _ in $(seq 600); do [ -s "$DIR/status" ] && break; sleep 0.05; done
+    STATUS=$(cat "$DIR/status" 2>/dev/null)
+    tw capture-pane -p -t w >"$DIR/out"
+    tw kill-server 2>/dev/null
+    if [ "$ROW" = ctrl_s ]; then
+      [ "$STATUS" = 2 ] || fail "on a terminal, six Ctrl-S: status '$STATUS', not 2: $(cat "$DIR/err")"
+      grep -q "Remember, please, result : " "$DIR/out" || fail "six Ctrl-S: no result: $(cat "$DIR/out")"
+    else
+      [ "$STATUS" = 139 ] || fail "on a terminal, SIGSEGV: status '$STATUS', not 139"
+    fi
+    cmp -s "$DIR/stty.before" "$DIR/stty.after" ||
+      fail "on a terminal, $ROW: stty $(cat "$DIR/stty.after"), not $(cat "$DIR/stty.before")"
+  done
+  echo "on a terminal: six Ctrl-S cast, status 2; SIGSEGV gives 139 and the terminal back"
 }
 
 # The rows of the banner and the marquee's title at its stop in the middle.
@@ -249,7 +290,10 @@ five_at_once() {
 }
 
 case $MODE in
-no-display) no_display ;;
+no-display)
+  no_display
+  on_a_terminal
+  ;;
 xvfb-inside)
   consultation
   held_key
