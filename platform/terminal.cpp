@@ -227,9 +227,8 @@ void read_locale() {
   for (int c = 0; c < 256; c++) own[c] = locale_bytes(locale, cp866::chars[c]);
   if (locale) freelocale(locale);
   display.facts.locale_bytes = [](char32_t ch) {
-    for (int c = 0; c < 256; c++)
-      if (cp866::chars[c] == ch) return own[c];
-    return std::string();
+    std::optional<uint8_t> code = cp866::code_of(ch);
+    return code ? own[*code] : std::string();
   };
   display.facts.acsc = setup.seq.acsc;
   display.facts.smacs = setup.seq.smacs;

@@ -118,11 +118,6 @@ std::array<CellText, 256> texts_of_font(const TerminalFacts &facts) {
   return texts;
 }
 
-char line_drawing_of(char32_t c) {
-  const LookAlike *l = look_alike(c);
-  return l ? l->line_drawing : 0;
-}
-
 std::string line_drawing_letters() {
   std::string letters;
   for (const LookAlike &l : look_alikes)
@@ -134,11 +129,6 @@ std::string line_drawing_letters() {
 std::string line_drawing_bytes(const TerminalFacts &facts, char letter) {
   std::string b = line_drawing_byte(facts, letter);
   return b.empty() ? "" : facts.smacs + b + facts.rmacs;
-}
-
-char ascii_look_alike(char32_t c) {
-  const LookAlike *l = look_alike(c);
-  return l ? l->ascii : 0;
 }
 
 std::string locale_bytes(locale_t loc, char32_t c) {

@@ -59,18 +59,12 @@ CellText text_of(char32_t c, const TerminalFacts &facts);
 // text_of for every code of the font.
 std::array<CellText, 256> texts_of_font(const TerminalFacts &facts);
 
-// The VT100 line-drawing character ('q' for a horizontal line...) that stands for C, or 0.
-char line_drawing_of(char32_t c);
-
 // The VT100 line-drawing characters that stand for some character, once each.
 std::string line_drawing_letters();
 
 // The bytes that draw the VT100 line-drawing character LETTER on the terminal of FACTS, the
 // set switched in and out; "" when the terminal has no such character.
 std::string line_drawing_bytes(const TerminalFacts &facts, char letter);
-
-// The ASCII character that looks like C, or 0.
-char ascii_look_alike(char32_t c);
 
 // The bytes of C in the character set of LOC when that set has C, decodes them back to C and
 // prints it in one column; "" otherwise.
