@@ -1,7 +1,7 @@
 // The shipped books: each packs, passes check, holds a record for every hexagram whose figure
 // is the hexagram that NMB gives for its number, whose trigrams line names the figure's two
-// halves and whose label is the King Wen name; and each source is already in the form that
-// unpack writes, so the round trip loses nothing but the comments.
+// halves, whose label is the King Wen name and whose title is the book's own; and each source
+// is already in the form that unpack writes, so the round trip loses nothing but the comments.
 #include "HEXORA.h"
 #include "booksource.h"
 #include "cp866.h"
@@ -27,18 +27,99 @@ const char *const names[65] = {
     "Ji Ji",   "Wei Ji",
 };
 
-// A book and its names of the trigrams by their code as NMB numbers them (set bit = yin,
-// the highest bit the trigram's bottom line): Heaven, Lake, Fire, Thunder, Wind, Water,
-// Mountain, Earth.
+// Each book's titles as the first row shows them after the number: the King Wen name as the
+// book writes it, then the book's rendering of its sense.
+const char *const en_titles[65] = {
+    "",
+    /*  1 */ "Qian - The Creative Force", "Kun - The Receptive Earth",
+    /*  3 */ "Zhun - Sprouting Through Difficulty", "Meng - Youthful Inexperience",
+    /*  5 */ "Xu - Waiting", "Song - Dispute",
+    /*  7 */ "Shi - The Army", "Bi - Holding Together",
+    /*  9 */ "Xiao Chu - Small Taming", "Lu - Treading Carefully",
+    /* 11 */ "Tai - Peace", "Pi - Standstill",
+    /* 13 */ "Tong Ren - Fellowship", "Da You - Great Possession",
+    /* 15 */ "Qian - Modesty", "Yu - Enthusiasm",
+    /* 17 */ "Sui - Following", "Gu - Repairing What Was Spoilt",
+    /* 19 */ "Lin - Approach", "Guan - Contemplation",
+    /* 21 */ "Shi He - Biting Through", "Bi - Grace",
+    /* 23 */ "Bo - Splitting Apart", "Fu - Return",
+    /* 25 */ "Wu Wang - Innocence", "Da Chu - Great Taming",
+    /* 27 */ "Yi - Nourishment", "Da Guo - Great Excess",
+    /* 29 */ "Kan - The Abyss", "Li - Clinging Fire",
+    /* 31 */ "Xian - Mutual Attraction", "Heng - Endurance",
+    /* 33 */ "Dun - Retreat", "Da Zhuang - Great Strength",
+    /* 35 */ "Jin - Progress", "Ming Yi - Darkening of the Light",
+    /* 37 */ "Jia Ren - The Family", "Kui - Opposition",
+    /* 39 */ "Jian - Obstruction", "Xie - Release",
+    /* 41 */ "Sun - Decrease", "Yi - Increase",
+    /* 43 */ "Guai - Breakthrough", "Gou - Coming to Meet",
+    /* 45 */ "Cui - Gathering Together", "Sheng - Rising",
+    /* 47 */ "Kun - Exhaustion", "Jing - The Well",
+    /* 49 */ "Ge - Change", "Ding - The Cauldron",
+    /* 51 */ "Zhen - Thunder", "Gen - Keeping Still",
+    /* 53 */ "Jian - Gradual Progress", "Gui Mei - The Marrying Maiden",
+    /* 55 */ "Feng - Abundance", "Lu - The Traveller",
+    /* 57 */ "Xun - The Gentle Wind", "Dui - Joy",
+    /* 59 */ "Huan - Dispersion", "Jie - Limitation",
+    /* 61 */ "Zhong Fu - Inner Truth", "Xiao Guo - Small Excess",
+    /* 63 */ "Ji Ji - After Completion", "Wei Ji - Before Completion",
+};
+
+const char *const ru_titles[65] = {
+    "",
+    /*  1 */ "Цянь - Творческая сила", "Кунь - Восприимчивость",
+    /*  3 */ "Чжунь - Трудное начало", "Мэн - Неопытная юность",
+    /*  5 */ "Сюй - Ожидание", "Сун - Тяжба",
+    /*  7 */ "Ши - Войско", "Би - Единение",
+    /*  9 */ "Сяо Чу - Малое укрощение", "Люй - Поступь",
+    /* 11 */ "Тай - Расцвет", "Пи - Застой",
+    /* 13 */ "Тун Жэнь - Единомышленники", "Да Ю - Великое обладание",
+    /* 15 */ "Цянь - Скромность", "Юй - Воодушевление",
+    /* 17 */ "Суй - Следование", "Гу - Исправление порчи",
+    /* 19 */ "Линь - Приближение", "Гуань - Созерцание",
+    /* 21 */ "Ши Хэ - Прокусывание", "Би - Убранство",
+    /* 23 */ "Бо - Разрушение", "Фу - Возврат",
+    /* 25 */ "У Ван - Беспорочность", "Да Чу - Великое укрощение",
+    /* 27 */ "И - Питание", "Да Го - Перевес великого",
+    /* 29 */ "Кань - Бездна", "Ли - Сияние",
+    /* 31 */ "Сянь - Взаимное влечение", "Хэн - Постоянство",
+    /* 33 */ "Дунь - Отступление", "Да Чжуан - Великая мощь",
+    /* 35 */ "Цзинь - Восход", "Мин И - Угасание света",
+    /* 37 */ "Цзя Жэнь - Семья", "Куй - Разлад",
+    /* 39 */ "Цзянь - Препятствие", "Се - Освобождение",
+    /* 41 */ "Сунь - Убыль", "И - Приумножение",
+    /* 43 */ "Гуай - Прорыв", "Гоу - Встреча",
+    /* 45 */ "Цуй - Собирание", "Шэн - Подъём",
+    /* 47 */ "Кунь - Истощение", "Цзин - Колодец",
+    /* 49 */ "Гэ - Перемена", "Дин - Котёл",
+    /* 51 */ "Чжэнь - Потрясение", "Гэнь - Покой",
+    /* 53 */ "Цзянь - Постепенность", "Гуй Мэй - Невеста",
+    /* 55 */ "Фэн - Изобилие", "Люй - Странствие",
+    /* 57 */ "Сюнь - Проникновение", "Дуй - Радость",
+    /* 59 */ "Хуань - Рассеяние", "Цзе - Ограничение",
+    /* 61 */ "Чжун Фу - Внутренняя правда", "Сяо Го - Перевес малого",
+    /* 63 */ "Цзи Цзи - Уже завершено", "Вэй Цзи - Ещё не завершено",
+};
+
+// A book, its names of the trigrams by their code as NMB numbers them (set bit = yin, the
+// highest bit the trigram's bottom line): Heaven, Lake, Fire, Thunder, Wind, Water,
+// Mountain, Earth; and its titles.
 struct Book {
   const char *source;
   const char *trigrams[8];
+  const char *const *titles;
 };
 
 const Book books[] = {
-    {"hexora-en.txt", {"Qian", "Dui", "Li", "Zhen", "Xun", "Kan", "Gen", "Kun"}},
-    {"hexora-ru.txt", {"Цянь", "Дуй", "Ли", "Чжэнь", "Сюнь", "Кань", "Гэнь", "Кунь"}},
+    {"hexora-en.txt", {"Qian", "Dui", "Li", "Zhen", "Xun", "Kan", "Gen", "Kun"}, en_titles},
+    {"hexora-ru.txt", {"Цянь", "Дуй", "Ли", "Чжэнь", "Сюнь", "Кань", "Гэнь", "Кунь"}, ru_titles},
 };
+
+// The name in a title: what comes before " - ".
+std::string name_of(const char *title) {
+  std::string t = title;
+  return t.substr(0, t.find(" - "));
+}
 
 std::string read_text(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -116,8 +197,29 @@ TEST(Books, the_trigrams_line_names_the_figure_s_halves) {
       std::vector<std::string> said = in_parentheses(cp866::to_utf8(s.rows[1]));
       std::vector<std::string> drawn = {b.trigrams[code & 7], b.trigrams[code >> 3]};
       EXPECT_EQ(said, drawn) << b.source << ", hexagram " << n << ": upper and lower";
+      if ((code & 7) == (code >> 3)) {
+        EXPECT_EQ(name_of(b.titles[n]), b.trigrams[code & 7]) << b.source << ", hexagram " << n << ": a doubled trigram";
+      }
     }
   }
+}
+
+TEST(Books, every_title_is_the_book_s_own) {
+  for (const Book &b : books) {
+    DatFile f = read_dat(pack_book(b));
+    for (int n = 1; n <= 64; n++)
+      EXPECT_EQ(cp866::to_utf8(look_up(f, n).rows.at(0)), std::to_string(n) + ". " + b.titles[n]) << b.source;
+  }
+}
+
+// The books write each King Wen name one way: two hexagrams share a name in the English book
+// exactly when they share it in the Russian one.
+TEST(Books, a_name_is_written_one_way_in_each_book) {
+  for (int n = 1; n <= 64; n++)
+    for (int m = n + 1; m <= 64; m++)
+      EXPECT_EQ(name_of(en_titles[n]) == name_of(en_titles[m]), name_of(ru_titles[n]) == name_of(ru_titles[m]))
+          << "hexagrams " << n << " and " << m << ": " << en_titles[n] << ", " << en_titles[m] << "; "
+          << ru_titles[n] << ", " << ru_titles[m];
 }
 
 TEST(Books, labels_and_titles_follow_the_King_Wen_names) {
