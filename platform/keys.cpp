@@ -3,6 +3,7 @@
 
 #include "machine.h"
 #include "replies.h"
+#include "tty.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -91,6 +92,9 @@ uint16_t keycode(std::string_view key) { return key.size() == 1 ? uint8_t(key[0]
 void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view)) {
   KeyDecoder d;
   auto enter = [&](const std::vector<std::string> &keys) {
+    // Keys on top of unread ones, or several at once: a paste or typing ahead, which the exit
+    // waits out so that none of it reaches the shell.
+    if (keys.size() > 1 || PC_GETHEAD() != PC_GETTAIL()) tty::input_piling_up();
     for (const std::string &k : keys) {
       if (is_terminal_reply(k)) {
         if (replied) replied(k);

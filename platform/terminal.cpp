@@ -395,12 +395,14 @@ void signalled(int sig) {
     }
     pollfd p{setup.wake_pipe[0], POLLIN, 0};
     if (poll(&p, 1, timeout) > 0) {
-      shared.woken = false;
       char buf[64];
       ssize_t n;
       while ((n = read(setup.wake_pipe[0], buf, sizeof buf)) > 0)
         for (ssize_t i = 0; i < n; i++)
           if (buf[i]) signalled(buf[i]);
+      // Only once the pipe is empty: a wake cleared before the read could have its byte read
+      // here with the flag left set, and every wake after it would then write nothing.
+      shared.woken = false;
       asleep = false;
     }
     std::lock_guard held(display.lock);

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <span>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace tty {
@@ -20,6 +22,38 @@ termios found, keyboard;
 std::atomic<bool> in_force{false};
 
 void (*fault_restore)() = nullptr;
+
+// When input last piled up, in milliseconds of the monotonic clock; 0 for never.
+std::atomic<long long> piled_at{0};
+
+long long now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+bool bytes_waiting() {
+  int n = 0;
+  return ioctl(keyboard_fd, FIONREAD, &n) == 0 && n > 0;
+}
+
+// Discards input until the terminal has been quiet for quiet_ms. A terminal emulator writes a
+// long paste into the terminal over many milliseconds; what it writes after the modes are put
+// back would be read by the shell as commands. The keyboard's reader goes on reading meanwhile
+// and marks what it takes; whatever it leaves is flushed here.
+void drain_paste() {
+  long long start = now_ms();
+  for (long long t = start; t - start < max_drain_ms; t = now_ms()) {
+    if (bytes_waiting()) {
+      tcflush(keyboard_fd, TCIFLUSH);
+      piled_at = t;
+    } else if (t - piled_at.load() >= quiet_ms) {
+      return;
+    }
+    timespec pause{0, 2 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
 
 // Ignore, stop or continue by default: the rest of the signals end the process.
 constexpr int not_ending[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
@@ -67,10 +101,13 @@ bool enter_keyboard_mode(int fd) {
 
 void restore() {
   if (!in_force.exchange(false)) return;
+  if (bytes_waiting() || now_ms() - piled_at.load() < quiet_ms) drain_paste();
   // Not TCSAFLUSH: it waits for the output to drain, which a stopped terminal never does.
   tcflush(keyboard_fd, TCIFLUSH);
   tcsetattr(keyboard_fd, TCSANOW, &found);
 }
+
+void input_piling_up() { piled_at = now_ms(); }
 
 void resume() {
   if (keyboard_fd < 0) return;

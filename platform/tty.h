@@ -14,9 +14,19 @@ namespace tty {
 bool enter_keyboard_mode(int fd);
 
 // The modes found, once each time keyboard mode was set, and the keys typed and not yet read
-// discarded, so none reaches the shell. Only tcflush, tcsetattr and an atomic flag, so a signal
-// handler may call it; any number of calls do no harm.
+// discarded, so none reaches the shell. A paste still coming in is waited out first: while
+// input has come in the last moments, what arrives is discarded until the terminal has been
+// quiet for quiet_ms, for max_drain_ms at most; with nothing coming, there is no wait. Only
+// ioctl, tcflush, tcsetattr, clock_gettime, nanosleep and atomics, so a signal handler may
+// call it; any number of calls do no harm.
 void restore();
+inline constexpr int quiet_ms = 50;
+inline constexpr int max_drain_ms = 2000;
+
+// The keyboard's reader has just taken input that the program has not asked for yet (more than
+// one keystroke at once, or keys on top of unread ones): a paste, or keys typed ahead. The exit
+// then waits out the rest of it.
+void input_piling_up();
 
 // Keyboard mode again, after a suspension: the shell may have changed the modes meanwhile.
 void resume();

@@ -135,6 +135,45 @@ stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exi
   expect "bytes left for the shell" "$(wc -c <"$DIR/typeahead.txt")" 0
 }
 
+# A paste of any size stays with the program: the terminal is still writing a long paste into
+# the terminal when the program ends on its first bytes, and the rest of it must not reach the
+# shell, where its lines would run as commands. The paste comes as a terminal emulator writes
+# one, in pieces over a while, so that most of it is still to come at the exit.
+paste_in() {  # NAME PHASE KILOBYTES [whole]
+  start "$1" 80 25 'run "$HEXORA"; S=$?
+stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exit $S)'
+  case $2 in
+  casting) wait_for "the prompt" row_is 1 "$PROMPT" ;;
+  closing) cast; shows_screen ;;
+  esac
+  local PIECE
+  PIECE=$(yes "echo typed-ahead;" | head -c 4096 | tr -d '\n')
+  if [ "${4:-}" == whole ]; then  # all at once, as fast as the terminal takes it
+    yes "$PIECE" | head -c $(($3 * 1024)) >"$DIR/paste.txt"
+    T load-buffer -b "$CASE" "$DIR/paste.txt"
+    T paste-buffer -b "$CASE" -t "$CASE"
+  else
+    for _ in $(seq $(($3 / 4))); do
+      T send-keys -t "$CASE" -l "$PIECE"
+      sleep 0.01
+    done
+  fi
+  # A paste that the casting and the screen took whole leaves the run at its closing screen,
+  # which shows whole however the paste came in among the terminal's answers.
+  for _ in $(seq 160); do exists status && break; sleep 0.05; done  # the title's scroll, and more
+  if ! exists status; then
+    shows_screen
+    T send-keys -t "$CASE" x
+  fi
+  ended 0
+  expect "bytes left for the shell" "$(wc -c <"$DIR/typeahead.txt")" 0
+}
+fault_paste_20k_at_closing_screen() { paste_in paste20k_closing closing 20; }
+fault_paste_200k_at_closing_screen() { paste_in paste200k_closing closing 200; }
+fault_paste_20k_in_casting() { paste_in paste20k_casting casting 20; }
+fault_paste_200k_in_casting() { paste_in paste200k_casting casting 200; }
+fault_paste_20k_whole_in_casting() { paste_in paste20k_whole casting 20 whole; }
+
 # A terminfo entry of this row's own, compiled with tic into the case's folder.
 terminfo() {  # CAPABILITIES...
   local SOURCE=$DIR/entry.ti

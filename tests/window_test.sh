@@ -70,24 +70,31 @@ no_display() {
 }
 
 # Without a display, on a terminal (a tmux pane): the keyboard is raw with flow control off,
-# so Ctrl-S is a key like any other, and a crash still gives the terminal back as it was.
+# so Ctrl-S is a key like any other, a crash still gives the terminal back as it was, and a
+# long paste that casts and goes on past the end leaves nothing for the shell.
 on_a_terminal() {
   command -v tmux >/dev/null || { echo "tmux is missing: the terminal rows skipped"; return; }
   local ROW STATUS
   tw() { tmux -L "hexora-window-$$" -f /dev/null "$@"; }
   trap 'tw kill-server 2>/dev/null; rm -rf "$DIR"' EXIT
-  for ROW in ctrl_s segv; do
-    rm -f "$DIR"/{err,pid,status,stty.*}
+  for ROW in ctrl_s segv paste; do
+    rm -f "$DIR"/{err,pid,status,stty.*,typeahead}
     # The program runs in the background of the pane's shell, its pid written down; the
     # explicit <&0 keeps the pane's terminal as its standard input.
     tw new-session -d -s w -x 80 -y 25 "cd '$DIR'; stty -g >stty.before
       env -u DISPLAY -u WAYLAND_DISPLAY '$EXE' <&0 2>err & echo \$! >pid; wait \$!
-      S=\$?; stty -g >stty.after; echo \$S >status; sleep 100"
+      S=\$?; stty -g >stty.after; stty -icanon min 0 time 10; cat >typeahead
+      stty \$(cat stty.before); echo \$S >status; sleep 100"
     for _ in $(seq 600); do tw capture-pane -p -t w | grep -qF "$PROMPT" && break; sleep 0.05; done
     tw capture-pane -p -t w | grep -qF "$PROMPT" || fail "on a terminal, $ROW: no prompt: $(cat "$DIR/err")"
     sleep 0.3
     if [ "$ROW" = ctrl_s ]; then
       for _ in 1 2 3 4 5 6; do tw send-keys -t w C-s; sleep 0.3; done
+    elif [ "$ROW" = paste ]; then
+      # 200 KB in pieces, as a terminal emulator writes a paste: most of it comes after the end.
+      local PIECE
+      PIECE=$(yes "echo typed-ahead;" | head -c 4096 | tr -d '\n')
+      for _ in $(seq 50); do tw send-keys -t w -l "$PIECE"; sleep 0.01; done
     else
       tw send-keys -t w x
       sleep 0.3
@@ -97,16 +104,18 @@ on_a_terminal() {
     STATUS=$(cat "$DIR/status" 2>/dev/null)
     tw capture-pane -p -t w >"$DIR/out"
     tw kill-server 2>/dev/null
-    if [ "$ROW" = ctrl_s ]; then
-      [ "$STATUS" = 2 ] || fail "on a terminal, six Ctrl-S: status '$STATUS', not 2: $(cat "$DIR/err")"
-      grep -q "Remember, please, result : " "$DIR/out" || fail "six Ctrl-S: no result: $(cat "$DIR/out")"
+    if [ "$ROW" = ctrl_s ] || [ "$ROW" = paste ]; then
+      [ "$STATUS" = 2 ] || fail "on a terminal, $ROW: status '$STATUS', not 2: $(cat "$DIR/err")"
+      grep -q "Remember, please, result : " "$DIR/out" || fail "$ROW: no result: $(cat "$DIR/out")"
     else
       [ "$STATUS" = 139 ] || fail "on a terminal, SIGSEGV: status '$STATUS', not 139"
     fi
     cmp -s "$DIR/stty.before" "$DIR/stty.after" ||
       fail "on a terminal, $ROW: stty $(cat "$DIR/stty.after"), not $(cat "$DIR/stty.before")"
+    [ ! -s "$DIR/typeahead" ] || fail "on a terminal, $ROW: $(wc -c <"$DIR/typeahead") bytes for the shell"
   done
-  echo "on a terminal: six Ctrl-S cast, status 2; SIGSEGV gives 139 and the terminal back"
+  echo "on a terminal: six Ctrl-S cast, status 2; SIGSEGV gives 139 and the terminal back;"
+  echo "a paste past the end stays with the program"
 }
 
 # The rows of the banner and the marquee's title at its stop in the middle.
