@@ -1,0 +1,86 @@
+// The page as the terminal's image: the frame's grey pixels and the cells that changed.
+#include "page_image.h"
+
+#include "pixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int area_cols = cga::cols, area_rows = cga::rows;
+
+}  // namespace
+
+bool PageImage::fits(CellSize cell) { return cell.w > 0 && cell.h > 0 && cell.w <= 512 && cell.h <= 512; }
+
+// Frame pixel i covers page positions [i * page, (i + 1) * page) in units of 1 / frame; page
+// pixel s covers [s * frame, (s + 1) * frame).
+std::vector<PageImage::Share> PageImage::shares(int frame, int page) {
+  std::vector<Share> out(size_t(std::max(frame, 0)));
+  for (int i = 0; i < frame; i++) {
+    int64_t start = int64_t(i) * page, end = start + page;
+    Share &s = out[size_t(i)];
+    s.from = int(start / frame);
+    for (int64_t at = start; at < end;) {
+      int64_t next = std::min(end, (at / frame + 1) * frame);
+      s.weights.push_back(int(next - at));
+      at = next;
+    }
+  }
+  return out;
+}
+
+PageImage::PageImage(CellSize cell)
+    : cell_(cell), width_(fits(cell) ? area_cols * cell.w : 0),
+      height_(fits(cell) ? area_rows * cell.h : 0) {
+  Rect f = frame_in(width_, height_);
+  frame_x_ = f.x;
+  frame_y_ = f.y;
+  across_ = shares(f.w, cga::width);
+  down_ = shares(f.h, cga::height);
+  grey_.assign(size_t(width_) * size_t(height_), 0);
+}
+
+void PageImage::draw(const uint8_t *video) {
+  // The lit page pixels of each scan line, one a byte.
+  static thread_local std::vector<uint8_t> lit(size_t(cga::width) * cga::height);
+  for (int y = 0; y < cga::height; y++)
+    for (int x = 0; x < cga::width; x++)
+      lit[size_t(y) * cga::width + size_t(x)] = video[cga::line_offset(y) + size_t(x / 8)] >> (7 - x % 8) & 1;
+  const int64_t whole = int64_t(cga::width) * cga::height;  // a frame pixel's weights together
+  std::vector<int> line(across_.size());
+  for (size_t fy = 0; fy < down_.size(); fy++) {
+    const Share &d = down_[fy];
+    std::fill(line.begin(), line.end(), 0);
+    for (size_t j = 0; j < d.weights.size(); j++) {
+      const uint8_t *src = lit.data() + size_t(d.from + int(j)) * cga::width;
+      for (size_t fx = 0; fx < across_.size(); fx++) {
+        const Share &a = across_[fx];
+        int sum = 0;
+        for (size_t i = 0; i < a.weights.size(); i++) sum += src[a.from + int(i)] * a.weights[i];
+        line[fx] += sum * d.weights[j];
+      }
+    }
+    uint8_t *out = grey_.data() + (size_t(frame_y_) + fy) * size_t(width_) + size_t(frame_x_);
+    for (size_t fx = 0; fx < line.size(); fx++) out[fx] = uint8_t((line[fx] * 255 + whole / 2) / whole);
+  }
+}
+std::vector<CellSpan> changed_cells(const PageImage &before, const PageImage &after) {
+  std::vector<CellSpan> spans;
+  CellSize cell = after.cell();
+  if (!(before.cell() == cell) || cell.w <= 0 || cell.h <= 0) return spans;
+  for (int r = 0; r < area_rows; r++) {
+    int first = -1, last = -1;
+    for (int c = 0; c < area_cols; c++) {
+      bool differs = false;
+      for (int y = r * cell.h; y < (r + 1) * cell.h && !differs; y++)
+        differs = memcmp(before.row(y) + c * cell.w, after.row(y) + c * cell.w, size_t(cell.w)) != 0;
+      if (!differs) continue;
+      if (first < 0) first = c;
+      last = c;
+    }
+    if (first >= 0) spans.push_back({r, first, last - first + 1});
+  }
+  return spans;
+}

@@ -1,0 +1,63 @@
+// The page of mode 6 as a terminal draws it as an image: the 80x25 cells' area in the
+// terminal's own pixels, the 640x200 page in the largest 4:3 frame of it, the rest black, and
+// which cells of two such pictures differ. Pure, used by the terminal back end's image writer.
+#pragma once
+
+#include "cga.h"
+
+#include <cstdint>
+#include <vector>
+
+// A character cell in the terminal's pixels.
+struct CellSize {
+  int w = 0, h = 0;
+  bool operator==(const CellSize &) const = default;
+};
+
+class PageImage {
+public:
+  // Whether a picture can be made for cells of this size: each side from 1 to 512 pixels.
+  static bool fits(CellSize cell);
+
+  explicit PageImage(CellSize cell);
+
+  // Video memory (cga::page_size bytes) into the frame. Each pixel of the frame takes the
+  // share of lit page pixels it covers: the window's whole-number enlargement followed by a
+  // smooth scale down to the frame comes to this. Where the frame is a whole multiple of the
+  // page it is exactly that enlargement, in two colours; where it is at least the page's size,
+  // the middle of each page pixel shows it alone.
+  void draw(const uint8_t *video);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  CellSize cell() const { return cell_; }
+  // Grey from 0 (dark) to 255 (lit).
+  uint8_t at(int x, int y) const { return grey_[size_t(y) * size_t(width_) + size_t(x)]; }
+  const uint8_t *row(int y) const { return grey_.data() + size_t(y) * size_t(width_); }
+
+private:
+  // Where one pixel of the frame takes its light from along an axis: the page pixels from
+  // `from` on, each with its weight, the weights of a frame pixel adding up to the page's size.
+  struct Share {
+    int from;
+    std::vector<int> weights;
+  };
+  static std::vector<Share> shares(int frame, int page);
+
+  CellSize cell_;
+  int width_, height_;
+  int frame_x_, frame_y_;
+  std::vector<Share> across_, down_;
+  std::vector<uint8_t> grey_;
+};
+
+// A run of cells on one cell row: from column `col` (0-based), `cols` of them.
+struct CellSpan {
+  int row, col, cols;
+  bool operator==(const CellSpan &) const = default;
+};
+
+// The cells whose pixels differ between two pictures of the same cell size: on each cell row
+// with a difference, the span from its first changed cell to its last, top row first. Rows of
+// the area only: the cells of the 80x25 grid.
+std::vector<CellSpan> changed_cells(const PageImage &before, const PageImage &after);
