@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 ImageWriter::ImageWriter(Graphics protocol, CellSize cell,
                          std::function<std::string(int row, int col)> move)
@@ -17,12 +18,20 @@ std::string ImageWriter::cells(int row, int col, int rows, int cols, uint32_t id
   CellSize c = next_.cell();
   int x = col * c.w, y = row * c.h, w = cols * c.w, h = rows * c.h;
   std::string out = move_(row, col);
+  if (protocol_ == Graphics::sixel && row == 0 && rows == cga::rows)
+    return out + sixel::no_scrolling + sixel::image(next_, x, y, w, h) + sixel::scrolling;
   if (protocol_ == Graphics::sixel) return out + sixel::image(next_, x, y, w, h);
   return out + kitty::image(next_, x, y, w, h, id, z);
 }
 
 std::string ImageWriter::frame(const uint8_t *video) {
   next_.draw(video);
+  std::vector<CellSpan> spans;
+  if (!whole_) spans = changed_cells(shown_, next_);
+  // A sixel image on the last row whose last band reaches below it would scroll the screen:
+  // the page goes whole instead, which the terminal draws without scrolling.
+  for (const CellSpan &s : spans)
+    if (protocol_ == Graphics::sixel && s.row == cga::rows - 1 && next_.cell().h % 6 != 0) whole_ = true;
   std::string out;
   if (whole_) {
     whole_ = false;
@@ -30,7 +39,7 @@ std::string ImageWriter::frame(const uint8_t *video) {
     if (protocol_ == Graphics::kitty) out += kitty::delete_all();
     out += cells(0, 0, cga::rows, cga::cols, page_id, 0);
   } else {
-    for (const CellSpan &s : changed_cells(shown_, next_)) {
+    for (const CellSpan &s : spans) {
       if (protocol_ == Graphics::sixel) {
         out += cells(s.row, s.col, 1, s.cols, 0, 0);
         continue;

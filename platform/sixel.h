@@ -17,6 +17,11 @@ constexpr int levels = 4;
 // The level of a grey value, 0 (dark) to levels - 1 (lit).
 constexpr int level_of(uint8_t grey) { return (grey * (levels - 1) + 127) / 255; }
 
+// Sixel display mode, for an image that ends on the screen's last row: without it the terminal
+// scrolls to put the cursor below the image's last band. Set, xterm draws at the top left
+// corner, as others draw at the cursor: an image at the top left corner is the same in both.
+constexpr const char *no_scrolling = "\x1B[?80h", *scrolling = "\x1B[?80l";
+
 // The brightness of a level's colour register, in per cent.
 constexpr int percent_of(int level) { return (level * 100 + (levels - 1) / 2) / (levels - 1); }
 

@@ -239,7 +239,11 @@ struct ModelTerminal {
     bytes += s.size();
     for (size_t i = 0; i < s.size();) {
       ASSERT_EQ(s[i], '\x1B') << "only sequences, at " << i;
-      if (s[i + 1] == '[') {
+      if (s.compare(i, 3, "\x1B[?") == 0) {  // a mode set or reset: nothing drawn
+        size_t end = s.find_first_of("hl", i);
+        ASSERT_NE(end, std::string::npos);
+        i = end + 1;
+      } else if (s[i + 1] == '[') {
         i += 2;
         row = number(s, i) - 1;
         ASSERT_EQ(s[i++], ';');
@@ -487,6 +491,21 @@ TEST(Image_writer, the_page_whole_then_only_the_title_s_row_then_nothing) {
       ImageWriter fresh(g, xterm_cells, move);
       return fresh.frame(v.data()).size();
     }()) << name << ": after a clear the page is sent whole";
+  }
+}
+
+// A change on the last row, whose sixel bands would reach below the screen, sends the page
+// whole in sixel display mode; with cells a multiple of six high it goes alone.
+TEST(Image_writer, a_sixel_change_on_the_last_row_goes_without_scrolling) {
+  for (CellSize cell : {xterm_cells, CellSize{10, 18}}) {
+    ImageWriter writer(Graphics::sixel, cell, move);
+    Video v = consultation_page();
+    writer.frame(v.data());
+    put_text(v, 25, 40, "x");
+    std::string step = writer.frame(v.data());
+    bool whole = step.find(sixel::no_scrolling) != std::string::npos;
+    EXPECT_EQ(whole, cell.h % 6 != 0) << cell.h;
+    EXPECT_EQ(step.rfind(whole ? "\x1B[1;1H" : "\x1B[25;", 0), 0u) << cell.h;
   }
 }
 

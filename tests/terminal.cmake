@@ -44,10 +44,11 @@ add_test(NAME terminal.faults
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_faults.sh $<TARGET_FILE:hexora>)
 set_tests_properties(terminal.faults PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIAL ON SKIP_RETURN_CODE 77)
 
-# The page as an image: its pixels, the sixel and kitty bytes decoded back, and what a frame sends.
-add_executable(page_image_test page_image_test.cpp)
-target_link_libraries(page_image_test PRIVATE hexora_images hexora_font GTest::gtest_main)
-gtest_discover_tests(page_image_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+# The page as an image: its pixels, the sixel and kitty bytes decoded back, what a frame sends,
+# and what the terminal's answers tell of its images.
+add_executable(images_test page_image_test.cpp graphics_probe_test.cpp)
+target_link_libraries(images_test PRIVATE hexora_images hexora_font GTest::gtest_main)
+gtest_discover_tests(images_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 add_executable(capability_test capability_test.cpp)
 target_link_libraries(capability_test PRIVATE hexora_capability GTest::gtest_main)

@@ -1,0 +1,56 @@
+// Whether the terminal draws images, and in which protocol: the questions the terminal back
+// end adds to its probe, what their answers say, and the choice they lead to, which the
+// environment's HEXORA_GRAPHICS may force. Pure, used by the terminal back end.
+#pragma once
+
+#include "image_writer.h"
+#include "page_image.h"
+
+#include <string_view>
+
+namespace graphics {
+
+// The kitty protocol's own question (a one-pixel image to check, not to keep), the cell size in
+// pixels, the text area in pixels and in cells, and xterm's largest sixel image. A terminal
+// answers those it knows and ignores the rest; the device attributes that end the probe's
+// round come after them all.
+constexpr std::string_view kitty_query_id = "31";
+constexpr std::string_view questions =
+    "\x1B_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1B\\"
+    "\x1B[16t\x1B[14t\x1B[18t\x1B[?2;1S";
+
+// What the answers told; 0 where they told nothing.
+struct Answers {
+  bool sixel = false;  // the device attributes name sixel graphics (attribute 4)
+  bool kitty = false;  // the kitty question was answered OK
+  CellSize cell;       // from ESC [ 6 ; h ; w t
+  int area_w = 0, area_h = 0;  // the text area in pixels, ESC [ 4 ; h ; w t
+  int rows = 0, cols = 0;      // and in cells, ESC [ 8 ; rows ; cols t
+  int sixel_w = 0, sixel_h = 0;  // the largest sixel image, ESC [ ? 2 ; 0 ; w ; h S
+};
+
+// Takes one answer of the terminal (a whole CSI sequence or APC string); false when it is none
+// of those above.
+bool take(Answers &a, std::string_view reply);
+
+// Where the program runs, as far as the answers cannot tell.
+struct Setting {
+  std::string_view forced;       // HEXORA_GRAPHICS: "text", "sixel", "kitty", or "" for none
+  bool in_tmux = false;          // $TMUX, or a TERM of tmux
+  bool in_screen = false;        // $STY, or a TERM of screen
+  int pixels_w = 0, pixels_h = 0;  // the terminal's size in pixels from the kernel, if told
+  int rows = 0, cols = 0;          // and in cells
+};
+
+// The cell size the answers and the setting tell: the terminal's own, else its text area over
+// its cells; {0, 0} when nothing tells it.
+CellSize cell_size(const Answers &a, const Setting &s);
+
+// How mode 6 is shown. A forced protocol is used wherever the cell size is known; else kitty
+// where it answered, sixel where the attributes name it and the largest image holds the
+// cells' area, characters everywhere else. Inside GNU screen images never reach the terminal;
+// inside tmux only sixel, which tmux draws itself where it says so, and no kitty image, which it
+// would not keep.
+Graphics choose(const Answers &a, const Setting &s);
+
+}  // namespace graphics
