@@ -70,17 +70,28 @@ CellSize cell_size(const Answers &a, const Setting &s) {
   return {};
 }
 
-Graphics choose(const Answers &a, const Setting &s) {
+Choice choose(const Answers &a, const Setting &s) {
   CellSize cell = cell_size(a, s);
-  if (!PageImage::fits(cell) || s.forced == "text") return Graphics::text;
-  if (s.forced == "sixel") return Graphics::sixel;
-  if (s.forced == "kitty") return Graphics::kitty;
-  if (s.in_screen) return Graphics::text;
-  if (a.kitty && !s.in_tmux) return Graphics::kitty;
-  bool holds = (a.sixel_w == 0 && a.sixel_h == 0) ||
-               (a.sixel_w >= cga::cols * cell.w && a.sixel_h >= cga::rows * cell.h);
-  if (a.sixel && holds) return Graphics::sixel;
-  return Graphics::text;
+  Graphics g = Graphics::text;
+  if (!PageImage::fits(cell) || s.forced == "text")
+    g = Graphics::text;
+  else if (s.forced == "sixel")
+    g = Graphics::sixel;
+  else if (s.forced == "kitty")
+    g = Graphics::kitty;
+  else if (s.in_screen)
+    g = Graphics::text;
+  else if (a.kitty && !s.in_tmux)
+    g = Graphics::kitty;
+  else if (a.sixel)
+    g = Graphics::sixel;
+  if (g == Graphics::text) return {};
+  ImageBound bound;
+  if (g == Graphics::sixel && a.sixel_w > 0 && a.sixel_h > 0)
+    bound = {a.sixel_w, a.sixel_h};
+  else if (g == Graphics::sixel && s.in_xterm)
+    bound = xterm_bound;
+  return {g, cell, bound};
 }
 
 }  // namespace graphics

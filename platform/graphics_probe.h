@@ -38,6 +38,7 @@ struct Setting {
   std::string_view forced;       // HEXORA_GRAPHICS: "text", "sixel", "kitty", or "" for none
   bool in_tmux = false;          // $TMUX, or a TERM of tmux
   bool in_screen = false;        // $STY, or a TERM of screen
+  bool in_xterm = false;         // $XTERM_VERSION: an xterm, which may not tell its bound
   int pixels_w = 0, pixels_h = 0;  // the terminal's size in pixels from the kernel, if told
   int rows = 0, cols = 0;          // and in cells
 };
@@ -46,11 +47,23 @@ struct Setting {
 // its cells; {0, 0} when nothing tells it.
 CellSize cell_size(const Answers &a, const Setting &s);
 
-// How mode 6 is shown. A forced protocol is used wherever the cell size is known; else kitty
-// where it answered, sixel where the attributes name it and the largest image holds the
-// cells' area, characters everywhere else. Inside GNU screen images never reach the terminal;
-// inside tmux only sixel, which tmux draws itself where it says so, and no kitty image, which it
-// would not keep.
-Graphics choose(const Answers &a, const Setting &s);
+// How mode 6 is shown, the cells' size and the largest image.
+struct Choice {
+  Graphics graphics = Graphics::text;
+  CellSize cell;
+  ImageBound bound;
+  bool operator==(const Choice &) const = default;
+};
+
+// xterm draws no sixel image larger than this unless its resources say otherwise, and does not
+// always answer the question about it.
+constexpr ImageBound xterm_bound{800, 480};
+
+// A forced protocol is used wherever the cell size is known; else kitty where it answered,
+// sixel where the attributes name it, characters everywhere else. Inside GNU screen images
+// never reach the terminal; inside tmux only sixel, which tmux draws itself where it says so,
+// and no kitty image, which it would not keep. A sixel image is bounded as the terminal
+// answered, or as xterm's default in an xterm that did not.
+Choice choose(const Answers &a, const Setting &s);
 
 }  // namespace graphics

@@ -9,8 +9,8 @@
 #include <vector>
 
 ImageWriter::ImageWriter(Graphics protocol, CellSize cell,
-                         std::function<std::string(int row, int col)> move)
-    : protocol_(protocol), move_(std::move(move)), shown_(cell), next_(cell) {}
+                         std::function<std::string(int row, int col)> move, ImageBound bound)
+    : protocol_(protocol), move_(std::move(move)), shown_(cell, bound), next_(cell, bound) {}
 
 void ImageWriter::cleared() { whole_ = true; }
 
@@ -18,7 +18,7 @@ std::string ImageWriter::cells(int row, int col, int rows, int cols, uint32_t id
   CellSize c = next_.cell();
   int x = col * c.w, y = row * c.h, w = cols * c.w, h = rows * c.h;
   std::string out = move_(row, col);
-  if (protocol_ == Graphics::sixel && row == 0 && rows == cga::rows)
+  if (protocol_ == Graphics::sixel && row == 0 && rows == next_.rows())
     return out + sixel::no_scrolling + sixel::image(next_, x, y, w, h) + sixel::scrolling;
   if (protocol_ == Graphics::sixel) return out + sixel::image(next_, x, y, w, h);
   return out + kitty::image(next_, x, y, w, h, id, z);
@@ -37,7 +37,7 @@ std::string ImageWriter::frame(const uint8_t *video) {
     whole_ = false;
     for (auto &o : over_) o = {0, 0};
     if (protocol_ == Graphics::kitty) out += kitty::delete_all();
-    out += cells(0, 0, cga::rows, cga::cols, page_id, 0);
+    out += cells(0, 0, next_.rows(), next_.cols(), page_id, 0);
   } else {
     for (const CellSpan &s : spans) {
       if (protocol_ == Graphics::sixel) {

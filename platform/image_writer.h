@@ -14,8 +14,9 @@ enum class Graphics { text, sixel, kitty };
 
 class ImageWriter {
 public:
-  // move: the cursor to a cell, both from 0.
-  ImageWriter(Graphics protocol, CellSize cell, std::function<std::string(int row, int col)> move);
+  // move: the cursor to a cell, both from 0. bound: the largest image the terminal draws.
+  ImageWriter(Graphics protocol, CellSize cell, std::function<std::string(int row, int col)> move,
+              ImageBound bound = {});
 
   // The terminal has just been cleared, or its images are lost: the next frame sends the page
   // whole.

@@ -6,12 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-constexpr int area_cols = cga::cols, area_rows = cga::rows;
-
-}  // namespace
-
 bool PageImage::fits(CellSize cell) { return cell.w > 0 && cell.h > 0 && cell.w <= 512 && cell.h <= 512; }
 
 // Frame pixel i covers page positions [i * page, (i + 1) * page) in units of 1 / frame; page
@@ -31,9 +25,15 @@ std::vector<PageImage::Share> PageImage::shares(int frame, int page) {
   return out;
 }
 
-PageImage::PageImage(CellSize cell)
-    : cell_(cell), width_(fits(cell) ? area_cols * cell.w : 0),
-      height_(fits(cell) ? area_rows * cell.h : 0) {
+PageImage::PageImage(CellSize cell, ImageBound bound) : cell_(cell) {
+  auto within = [](int cells, int size, int most) {
+    return most > 0 ? std::min(cells, most / size) : cells;
+  };
+  bool ok = fits(cell);
+  rows_ = ok ? within(cga::rows, cell.h, bound.h) : 0;
+  cols_ = ok ? within(cga::cols, cell.w, bound.w) : 0;
+  width_ = cols_ * cell.w;
+  height_ = rows_ * cell.h;
   Rect f = frame_in(width_, height_);
   frame_x_ = f.x;
   frame_y_ = f.y;
@@ -69,10 +69,11 @@ void PageImage::draw(const uint8_t *video) {
 std::vector<CellSpan> changed_cells(const PageImage &before, const PageImage &after) {
   std::vector<CellSpan> spans;
   CellSize cell = after.cell();
-  if (!(before.cell() == cell) || cell.w <= 0 || cell.h <= 0) return spans;
-  for (int r = 0; r < area_rows; r++) {
+  if (!(before.cell() == cell) || before.rows() != after.rows() || before.cols() != after.cols())
+    return spans;
+  for (int r = 0; r < after.rows(); r++) {
     int first = -1, last = -1;
-    for (int c = 0; c < area_cols; c++) {
+    for (int c = 0; c < after.cols(); c++) {
       bool differs = false;
       for (int y = r * cell.h; y < (r + 1) * cell.h && !differs; y++)
         differs = memcmp(before.row(y) + c * cell.w, after.row(y) + c * cell.w, size_t(cell.w)) != 0;

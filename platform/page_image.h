@@ -14,12 +14,20 @@ struct CellSize {
   bool operator==(const CellSize &) const = default;
 };
 
+// The largest image the terminal draws, in pixels; 0 where it sets no bound.
+struct ImageBound {
+  int w = 0, h = 0;
+  bool operator==(const ImageBound &) const = default;
+};
+
 class PageImage {
 public:
   // Whether a picture can be made for cells of this size: each side from 1 to 512 pixels.
   static bool fits(CellSize cell);
 
-  explicit PageImage(CellSize cell);
+  // The picture covers the 80x25 cells' area, or as many whole rows and columns of it from
+  // the top left as the bound allows.
+  explicit PageImage(CellSize cell, ImageBound bound = {});
 
   // Video memory (cga::page_size bytes) into the frame. Each pixel of the frame takes the
   // share of lit page pixels it covers: the window's whole-number enlargement followed by a
@@ -31,6 +39,8 @@ public:
   int width() const { return width_; }
   int height() const { return height_; }
   CellSize cell() const { return cell_; }
+  int rows() const { return rows_; }  // the cells the picture covers
+  int cols() const { return cols_; }
   // Grey from 0 (dark) to 255 (lit).
   uint8_t at(int x, int y) const { return grey_[size_t(y) * size_t(width_) + size_t(x)]; }
   const uint8_t *row(int y) const { return grey_.data() + size_t(y) * size_t(width_); }
@@ -45,6 +55,7 @@ private:
   static std::vector<Share> shares(int frame, int page);
 
   CellSize cell_;
+  int rows_, cols_;
   int width_, height_;
   int frame_x_, frame_y_;
   std::vector<Share> across_, down_;
@@ -57,7 +68,6 @@ struct CellSpan {
   bool operator==(const CellSpan &) const = default;
 };
 
-// The cells whose pixels differ between two pictures of the same cell size: on each cell row
-// with a difference, the span from its first changed cell to its last, top row first. Rows of
-// the area only: the cells of the 80x25 grid.
+// The cells whose pixels differ between two pictures of the same cell size and bound: on each
+// cell row with a difference, the span from its first changed cell to its last, top row first.
 std::vector<CellSpan> changed_cells(const PageImage &before, const PageImage &after);

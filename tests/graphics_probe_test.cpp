@@ -15,8 +15,10 @@ graphics::Answers answered(const std::vector<std::string> &replies) {
   return a;
 }
 
-graphics::Setting setting(std::string_view forced, bool tmux = false, bool screen = false) {
+graphics::Setting setting(std::string_view forced, bool tmux = false, bool screen = false,
+                          bool xterm = false) {
   graphics::Setting s;
+  s.in_xterm = xterm;
   s.forced = forced;
   s.in_tmux = tmux;
   s.in_screen = screen;
@@ -83,7 +85,6 @@ TEST(Graphics_answers, the_cell_size_from_the_cells_answer_the_area_or_the_kerne
 
 TEST(Graphics_choice, found_where_the_terminal_says_forced_by_the_environment) {
   graphics::Answers xterm = answered({"\x1B[?63;1;2;4;6;9;15;16;22;28;29c", "\x1B[6;20;10t"});
-  graphics::Answers small_sixel = answered({"\x1B[?63;4c", "\x1B[6;20;10t", "\x1B[?2;0;800;480S"});
   graphics::Answers kitty = answered({"\x1B_Gi=31;OK\x1B\\", "\x1B[?62;c", "\x1B[6;26;11t"});
   graphics::Answers both = answered({"\x1B_Gi=31;OK\x1B\\", "\x1B[?62;4c", "\x1B[6;26;11t"});
   graphics::Answers plain = answered({"\x1B[?1;2c", "\x1B[6;20;10t"});
@@ -99,7 +100,7 @@ TEST(Graphics_choice, found_where_the_terminal_says_forced_by_the_environment) {
       {"kitty before sixel", both, {}, Graphics::kitty},
       {"neither", plain, {}, Graphics::text},
       {"no cell size", no_size, {}, Graphics::text},
-      {"a largest sixel image smaller than the area", small_sixel, {}, Graphics::text},
+
       {"forced text", xterm, setting("text"), Graphics::text},
       {"forced sixel", plain, setting("sixel"), Graphics::sixel},
       {"forced kitty", xterm, setting("kitty"), Graphics::kitty},
@@ -110,7 +111,21 @@ TEST(Graphics_choice, found_where_the_terminal_says_forced_by_the_environment) {
       {"kitty inside tmux", kitty, setting("", true), Graphics::text},
       {"forced inside GNU screen", kitty, setting("kitty", false, true), Graphics::kitty},
   };
-  for (const Case &c : cases) EXPECT_EQ(graphics::choose(c.a, c.s), c.want) << c.name;
+  for (const Case &c : cases) EXPECT_EQ(graphics::choose(c.a, c.s).graphics, c.want) << c.name;
+}
+
+TEST(Graphics_choice, a_sixel_image_bounded_as_the_terminal_says_or_as_xterm_s_default) {
+  graphics::Answers told = answered({"\x1B[?63;4c", "\x1B[6;20;10t", "\x1B[?2;0;1000;400S"});
+  graphics::Answers untold = answered({"\x1B[?63;4c", "\x1B[6;20;10t"});
+  graphics::Answers kitty = answered({"\x1B_Gi=31;OK\x1B\\", "\x1B[6;20;10t"});
+  using graphics::Choice;
+  EXPECT_EQ(graphics::choose(told, setting("", false, false, true)),
+            (Choice{Graphics::sixel, {10, 20}, {1000, 400}}));
+  EXPECT_EQ(graphics::choose(untold, setting("", false, false, true)),
+            (Choice{Graphics::sixel, {10, 20}, graphics::xterm_bound}));
+  EXPECT_EQ(graphics::choose(untold, setting("")), (Choice{Graphics::sixel, {10, 20}, {}}));
+  EXPECT_EQ(graphics::choose(kitty, setting("", false, false, true)),
+            (Choice{Graphics::kitty, {10, 20}, {}}));
 }
 
 }  // namespace

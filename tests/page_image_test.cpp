@@ -352,6 +352,23 @@ TEST(Page_image, the_frame_is_4_to_3_in_the_middle_of_the_area_and_the_rest_is_b
   }
 }
 
+TEST(Page_image, a_bound_keeps_the_whole_rows_and_columns_that_fit) {
+  Video v(cga::page_size, 0xFF);
+  PageImage p(xterm_cells, {800, 480});
+  EXPECT_EQ(p.rows(), 24);
+  EXPECT_EQ(p.cols(), 80);
+  ASSERT_EQ(p.height(), 480);
+  p.draw(v.data());
+  // 640x480 in the middle of 800x480.
+  EXPECT_EQ(p.at(79, 240), 0);
+  EXPECT_EQ(p.at(80, 0), 255);
+  EXPECT_EQ(p.at(719, 479), 255);
+  EXPECT_EQ(p.at(720, 479), 0);
+  PageImage q(xterm_cells, {555, 0});
+  EXPECT_EQ(q.cols(), 55);
+  EXPECT_EQ(q.rows(), 25);
+}
+
 TEST(Page_image, a_smaller_frame_keeps_the_page_s_light_in_grey) {
   Video v = consultation_page();
   PageImage p(small_cells);
