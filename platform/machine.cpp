@@ -152,12 +152,12 @@ bool PC_KEYIN(uint16_t code) {
   return true;
 }
 
-void PC_KEYEND() {
+void PC_NO_MORE_KEYS() {
   keys_ended = true;
   wake_for_key();
 }
 
-bool PC_KEYENDED() { return keys_ended; }
+bool PC_KEYS_CAN_COME() { return !keys_ended; }
 
 static std::chrono::steady_clock::duration cputime(clockid_t c) {
   timespec t{};
@@ -168,7 +168,7 @@ static std::chrono::steady_clock::duration cputime(clockid_t c) {
 // When the call count stands still for 200 ms with the buffer empty, and the program's thread
 // spent processor time meanwhile (so it spins, rather than being held up in a write or by the
 // scheduler), no key can ever end the loop.
-void PC_WATCH_ENDED() {
+void PC_END_ON_SPIN() {
   using namespace std::chrono_literals;
   using Clock = std::chrono::steady_clock;
   clockid_t cpu;

@@ -26,14 +26,16 @@ void PC_RESET(uint8_t mode);
 // compare-and-swap (a discard by the program is never undone) and wakes the key read. False
 // when the buffer is full: the keystroke is dropped, as the BIOS drops it.
 bool PC_KEYIN(uint16_t code);
-// No keystroke will ever come again (end of input, a hung-up terminal): a key read, sleeping
-// or to come, ends the run with status 4 ("hexora: keyboard input ended").
-void PC_KEYEND();
-bool PC_KEYENDED();
-// The keyboard interrupt's thread after PC_KEYEND; never returns. The casting's poll loop calls
-// no service, so no key read ends it: when the program's thread (the one PC_RESET ran on) spins
-// without a service call on an empty buffer, this ends the run as a key read would.
-[[noreturn]] void PC_WATCH_ENDED();
+// Declares that no keystroke will ever come again (end of input, a hung-up terminal): a key
+// read, sleeping or to come, ends the run with status 4 ("hexora: keyboard input ended").
+void PC_NO_MORE_KEYS();
+// True until PC_NO_MORE_KEYS.
+bool PC_KEYS_CAN_COME();
+// What the keyboard interrupt's thread does after PC_NO_MORE_KEYS; never returns. The casting's
+// poll loop calls no service, so no key read ends it: when the program's thread (the one
+// PC_RESET ran on) spins without a service call on an empty buffer, this ends the run as a key
+// read would.
+[[noreturn]] void PC_END_ON_SPIN();
 
 // Where the data file is looked for when the current directory has none ("" for nowhere).
 extern std::string PC_DATADIR;

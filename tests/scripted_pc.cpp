@@ -116,7 +116,7 @@ void BE_KEYWAIT() {
   keywaits++;
   settle(l);
   // No key will ever come: the key read ends the run as at the end of real input.
-  if (next >= keys.size()) PC_KEYEND();
+  if (next >= keys.size()) PC_NO_MORE_KEYS();
 }
 
 void BE_CONSOLE(const char *text, size_t len) { now->out.append(text, len); }

@@ -10,12 +10,12 @@
 
 // Called once from main() on the program's thread, after PC_RESET and before MAIN: open the
 // display and the keyboard, start the keyboard interrupt thread (it calls PC_KEYIN for each
-// keystroke, PC_KEYEND at the end of input, then PC_WATCH_ENDED) and the display refresh.
+// keystroke, PC_NO_MORE_KEYS at the end of input, then PC_END_ON_SPIN) and the display refresh.
 // Here the keyboard's input has ended before it began.
 void BE_START(int, char **) {
   std::thread([] {
-    PC_KEYEND();
-    PC_WATCH_ENDED();
+    PC_NO_MORE_KEYS();
+    PC_END_ON_SPIN();
   }).detach();
 }
 
@@ -29,10 +29,10 @@ bool BE_HASMODE(uint8_t) { return true; }
 // any other. On the program's thread; it may block, but must not call a PC_ service.
 void BE_SETMODE(uint8_t) {}
 
-// The key read is about to sleep until PC_KEYIN or PC_KEYEND wakes it: a chance to show the
+// The key read is about to sleep until PC_KEYIN or PC_NO_MORE_KEYS wakes it: a chance to show the
 // finished screen, or to declare that no key will come (the fuzz targets and benchmarks call
 // no BE_START). On the program's thread.
-void BE_KEYWAIT() { PC_KEYEND(); }
+void BE_KEYWAIT() { PC_NO_MORE_KEYS(); }
 
 // Console output from PC_PRINTF: len bytes of text, shown at once when standard output is the
 // console. On the program's thread.

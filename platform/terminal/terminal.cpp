@@ -12,6 +12,7 @@
 #include "screen_writer.h"
 #include "terminal_probe.h"
 #include "terminal_text.h"
+#include "signals.h"
 #include "tty.h"
 #include "utf8.h"
 
@@ -331,9 +332,9 @@ void before_display(int sig) {
   if (sig == SIGWINCH) return;
   if (sig != SIGCONT) {
     restore();
-    tty::raise_default(sig);  // ends the run, or stops it until fg
+    signals::raise_default(sig);  // ends the run, or stops it until fg
     if (sig != SIGTSTP) _exit(128 + sig);
-    tty::catch_signal(SIGTSTP, forward, SA_RESTART);
+    signals::catch_signal(SIGTSTP, forward, SA_RESTART);
   }
   if (!shared.finished) tty::resume();
 }
@@ -349,7 +350,7 @@ void forward(int sig) {
   else if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT &&
            sig != SIGWINCH) {
     restore();
-    tty::raise_default(sig);
+    signals::raise_default(sig);
   }
   errno = e;
 }
@@ -365,8 +366,8 @@ void signalled(int sig) {
   }
   if (sig == SIGTSTP) {
     restore();
-    tty::raise_default(SIGTSTP);  // stops here until fg
-    tty::catch_signal(SIGTSTP, forward, SA_RESTART);
+    signals::raise_default(SIGTSTP);  // stops here until fg
+    signals::catch_signal(SIGTSTP, forward, SA_RESTART);
     resume();
     return;
   }
@@ -374,7 +375,7 @@ void signalled(int sig) {
   // the shell sees which signal it was.
   shared.finished = true;
   restore();
-  tty::raise_default(sig);
+  signals::raise_default(sig);
   _exit(128 + sig);
 }
 
@@ -435,7 +436,7 @@ void prepare() {
   // none is left waiting on a thread that sleeps in the key read.
   sigset_t taken;
   sigemptyset(&taken);
-  for (int sig : tty::ending_signals) sigaddset(&taken, sig);
+  for (int sig : signals::ending_signals) sigaddset(&taken, sig);
   for (int sig : noted_signals) sigaddset(&taken, sig);
   pthread_sigmask(SIG_BLOCK, &taken, nullptr);
 }
@@ -449,9 +450,9 @@ void BE_START(int, char **) {
       fcntl(fd, F_SETFL, O_NONBLOCK);
     }
   }
-  for (int sig : tty::ending_signals) tty::catch_signal(sig, forward, SA_RESTART);
-  for (int sig : noted_signals) tty::catch_signal(sig, forward, SA_RESTART);
-  tty::catch_faults(restore);
+  for (int sig : signals::ending_signals) signals::catch_signal(sig, forward, SA_RESTART);
+  for (int sig : noted_signals) signals::catch_signal(sig, forward, SA_RESTART);
+  signals::catch_faults(restore);
   setup.keyboard_mode = tty::enter_keyboard_mode(key_fd);
   keyboard_start(key_fd, entered, [](std::string_view r) { replies.offer(r); });
 }

@@ -11,6 +11,7 @@
 #include "keys.h"
 #include "machine.h"
 #include "pixels.h"
+#include "signals.h"
 #include "tty.h"
 
 #include <SDL.h>
@@ -74,7 +75,7 @@ void keys_from_stdin() {
 // default action, so the parent sees it.
 [[noreturn]] void end_by(int sig) {
   PC_RESTORE();
-  tty::raise_default(sig);
+  signals::raise_default(sig);
   _exit(128 + sig);
 }
 
@@ -85,7 +86,7 @@ void signal_thread() {
     if (sig != SIGTSTP) end_by(sig);
     // Ctrl-Z: stop with the terminal put back, and take it again on the way on.
     tty::restore();
-    tty::raise_default(SIGTSTP);
+    signals::raise_default(SIGTSTP);
     tty::resume();
   }
 }
@@ -93,15 +94,15 @@ void signal_thread() {
 // Blocks the signals in the calling thread and so in every thread it starts afterwards. A fault
 // cannot wait for a thread: its handler puts the terminal back and ends the run at once.
 void take_signals() {
-  tty::catch_faults(tty::restore);
+  signals::catch_faults(tty::restore);
   sigemptyset(&taken_signals);
   bool any = false;
-  for (int sig : tty::ending_signals) {
-    if (tty::ignored(sig)) continue;
+  for (int sig : signals::ending_signals) {
+    if (signals::ignored(sig)) continue;
     sigaddset(&taken_signals, sig);
     any = true;
   }
-  if (!tty::ignored(SIGTSTP)) {
+  if (!signals::ignored(SIGTSTP)) {
     sigaddset(&taken_signals, SIGTSTP);
     any = true;
   }
