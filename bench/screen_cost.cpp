@@ -401,8 +401,8 @@ void latency(const char *child, int stores) {
   if (ms.empty()) fail("no store came through");
 
   printf("  from a store into video memory to its bytes on the terminal, %zu frames:\n", ms.size());
-  printf("    median %.2f ms, 90th percentile %.2f ms, worst %.2f ms (a frame each %.2f ms)\n",
-         quantile(ms, 0.5), quantile(ms, 0.9), quantile(ms, 1), 1000.0 / 60);
+  printf("    median %.2f ms, 90th percentile %.2f ms, worst %.2f ms\n", quantile(ms, 0.5),
+         quantile(ms, 0.9), quantile(ms, 1));
   if (lost) printf("    %d stores were never shown\n", lost);
 }
 

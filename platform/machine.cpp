@@ -1,7 +1,6 @@
 // The PC services of pc.h on the machine state that every back end shares: video memory and
 // mode, the BIOS keyboard buffer and key read, console output, the data file, the exit.
-#include "machine.h"
-
+#include "backend.h"
 #include "data_finder.h"
 
 #include <cerrno>
@@ -23,15 +22,17 @@
 #include <emscripten/threading.h>
 #endif
 
-// The hooks that are the same in every back end with real devices. Weak, so that a back end
-// with its own clock or its own way out (the scripted PC of the tests) defines them instead.
-
-// The pause: returns after about ms milliseconds. On the program's thread.
+// The hooks' defaults (backend.h says what each must do). Weak, so that a back end with its own
+// clock, console or way out (the scripted PC of the tests) defines them instead.
+__attribute__((weak)) bool BE_HASMODE(uint8_t mode) { return is_text_mode(mode) || mode == 6; }
+__attribute__((weak)) void BE_SETMODE(uint8_t) {}
 __attribute__((weak)) void BE_DELAY(uint16_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-// The end of the process with the status (0 to 255), after PC_RESTORE; it never returns.
+__attribute__((weak)) void BE_KEYWAIT() {}
+__attribute__((weak)) void BE_CONSOLE(const char *text, size_t len) {
+  fwrite(text, 1, len, stdout);
+}
 __attribute__((weak)) void BE_QUIT(int status) { _exit(status); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
@@ -51,6 +52,36 @@ static std::string notes;
 static std::atomic<int> lost{0};
 static std::atomic<bool> printed{false};
 static pthread_t program;  // the thread that PC_RESET ran on, which runs the program
+
+// The screen as the program's thread last handed it, and the console's text screen. The
+// restore stops the handing, from whichever thread it runs on.
+static Console console;
+static Frame handed, next_frame;
+static bool handed_any = false;
+static std::atomic<bool> restoring{false};
+
+static bool same_screen(const Frame &a, const Frame &b) {
+  if (a.graphics != b.graphics) return false;
+  if (a.graphics) return memcmp(a.video, b.video, sizeof a.video) == 0;
+  return memcmp(a.console.cells, b.console.cells, sizeof a.console.cells) == 0 &&
+         a.console.row == b.console.row && a.console.col == b.console.col;
+}
+
+// Hands the back end the screen as it stands, unless it shows that already. On the program's
+// thread, at its service calls.
+static void hand_frame() {
+  if (restoring.load(std::memory_order_acquire)) return;
+  Frame &f = next_frame;
+  f.graphics = PC_MODE.load(std::memory_order_relaxed) == 6;
+  if (f.graphics)
+    for (size_t i = 0; i < cga::page_size; i++) f.video[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
+  else
+    f.console = console;
+  if (handed_any && same_screen(f, handed)) return;
+  std::swap(handed, next_frame);
+  handed_any = true;
+  BE_SHOW(handed);
+}
 
 // The key read's sleep and its wake-up. Under emscripten the standard library's atomic wait
 // only polls, with sleeps that grow to 8 ms; the futex wait it stands for sleeps until woken.
@@ -121,6 +152,9 @@ void PC_RESET(uint8_t mode) {
   lost = 0;
   printed = false;
   program = pthread_self();
+  console.clear();
+  handed_any = false;
+  restoring = false;
 }
 
 uint8_t PC_GETMODE() {
@@ -135,6 +169,7 @@ void PC_SETMODE(uint8_t mode) {
     for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
   PC_MODE = mode;
   BE_SETMODE(mode);
+  hand_frame();
 }
 
 bool PC_KEYIN(uint16_t code) {
@@ -206,6 +241,7 @@ uint16_t PC_GETKEY() {
       return code;
     }
     if (keys_ended) input_ended();
+    hand_frame();
     BE_KEYWAIT();
     sleep_for_key(e);
   }
@@ -213,6 +249,7 @@ uint16_t PC_GETKEY() {
 
 void PC_DELAY(uint16_t ms) {
   Service s;
+  hand_frame();
   BE_DELAY(ms);
 }
 
@@ -232,8 +269,11 @@ void PC_PRINTF(const char *fmt, ...) {
     va_end(ap);
   }
   printed = true;
-  BE_CONSOLE(big.empty() ? small : big.data(), size_t(n));
+  const char *text = big.empty() ? small : big.data();
+  console.write(text, size_t(n));
+  BE_CONSOLE(text, size_t(n));
   if (ferror(stdout)) PC_CONSOLE_LOST(errno);  // the back ends' console is stdout
+  hand_frame();
 }
 
 void PC_NOTE(const std::string &line) { notes += line + "\n"; }
@@ -248,6 +288,7 @@ void PC_RESTORE() {
   if (int why = lost.exchange(0); why && printed)
     PC_NOTE(std::string("hexora: console output lost: ") +
             (why == PC_STDOUT_CLOSED ? "standard output is closed" : strerror(why)));
+  restoring.store(true, std::memory_order_release);
   BE_RESTORE();
   if (!notes.empty()) {
     fputs(notes.c_str(), stderr);
@@ -256,6 +297,7 @@ void PC_RESTORE() {
 }
 
 void PC_EXIT(int status) {
+  if (pthread_equal(program, pthread_self())) hand_frame();  // the screen the program left
   PC_RESTORE();
   BE_QUIT(status & 0xFF);
 }

@@ -1,6 +1,7 @@
-// The machine state that every back end shares, and what each back end must supply.
+// The machine state that every back end shares, and the calls a back end makes into it.
 // machine.cpp implements the PC services of pc.h on this state; a back end (terminal, window,
-// the scripted PC of the tests) is the adapter, keyboard, clock and console behind them.
+// the scripted PC of the tests) is the adapter, keyboard, clock and console behind them, and
+// supplies the hooks of backend.h.
 #pragma once
 
 #include "pc.h"
@@ -51,14 +52,3 @@ void PC_CONSOLE_LOST(int why);
 
 // The restore routine of the back end and the rest of the exit: what PC_EXIT calls.
 void PC_RESTORE();
-
-// What each back end supplies; null.cpp writes out each hook's contract. BE_DELAY and BE_QUIT
-// have shared defaults in machine.cpp (a sleep, and _exit) that a back end may replace.
-void BE_START(int argc, char **argv);           // open the devices; the machine is reset
-bool BE_HASMODE(uint8_t mode);                  // the adapter: true when it can show the mode
-void BE_SETMODE(uint8_t mode);                  // show the mode now in PC_MODE
-void BE_DELAY(uint16_t ms);                     // the pause
-void BE_KEYWAIT();                              // the key read is about to sleep
-void BE_CONSOLE(const char *text, size_t len);  // console output
-void BE_RESTORE();                              // put the display and terminal back; idempotent
-[[noreturn]] void BE_QUIT(int status);          // end the process with the status

@@ -113,7 +113,7 @@ TEST(Key_code, is_the_byte_of_a_one_byte_keystroke_else_0) {
   for (const Code &c : table) EXPECT_EQ(keycode(c.Key), c.Code) << c.Key;
 }
 
-// The reader on a pipe, with the machine of the null PC.
+// The reader on a pipe, with the machine of no display and no keys.
 
 static std::atomic<int> entered_calls;
 static void count() { entered_calls++; }

@@ -4,7 +4,7 @@
 #include "FONT.h"
 #include "HEXORA.h"
 #include "cga.h"
-#include "machine.h"
+#include "backend.h"
 
 #include <array>
 #include <chrono>
@@ -120,6 +120,8 @@ void BE_KEYWAIT() {
 }
 
 void BE_CONSOLE(const char *text, size_t len) { now->out.append(text, len); }
+
+void BE_SHOW(const Frame &) {}
 
 void BE_RESTORE() {}
 

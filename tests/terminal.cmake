@@ -2,7 +2,7 @@
 # map, what the terminal is sent, and whole consultations: under tmux, in other real terminals
 # and locales, and on a pseudo-terminal against a test terminal.
 add_executable(keys_test keys_test.cpp)
-target_link_libraries(keys_test PRIVATE hexora_keys hexora_null GTest::gtest_main)
+target_link_libraries(keys_test PRIVATE hexora_keys hexora_no_keyboard GTest::gtest_main)
 gtest_discover_tests(keys_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 add_executable(cellmap_test cellmap_test.cpp)

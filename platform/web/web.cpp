@@ -2,48 +2,25 @@
 // one); the page's main thread is the rest of the PC: its key presses are the keyboard
 // interrupt (web_key), and it shows the frames this file hands it on a canvas and as text.
 //
-// The worker sends a frame when the program is about to stop drawing: at a mode set, before a
-// pause, before the key read sleeps, after console output and at the exit. The program draws
-// only between those services, so the page gets every screen the program leaves standing, and
-// nothing runs on either side while the program sleeps.
+// The machine hands a frame when the program is about to stop drawing (at a mode set, before a
+// pause, before the key read sleeps, after console output and at the exit), and it goes to the
+// page at once. Nothing runs on either side while the program sleeps.
+#include "backend.h"
 #include "cellmap.h"
 #include "cga.h"
 #include "cp866.h"
-#include "machine.h"
 #include "pixels.h"
 
 #include <emscripten.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// The program thread's state: every service runs there.
-bool graphics = false;       // mode 6 is in force: the page shows video memory
-Console console_screen;      // the text mode screen, as the console wrote it
-std::vector<uint8_t> sent;   // what the last frame showed: video memory, or text cells and cursor
-bool sent_graphics = false;
-bool sent_any = false;
 std::vector<uint32_t> pixels(screen_pixels);
-
-std::vector<uint8_t> video_now() {
-  std::vector<uint8_t> v(cga::page_size);
-  for (size_t i = 0; i < v.size(); i++) v[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
-  return v;
-}
-
-std::vector<uint8_t> console_now() {
-  const uint8_t *cells = &console_screen.cells[0][0];
-  std::vector<uint8_t> v(cells, cells + sizeof console_screen.cells);
-  v.push_back(uint8_t(console_screen.row));
-  v.push_back(uint8_t(console_screen.col));
-  return v;
-}
 
 // One row of font codes as its characters, trailing blanks left off, and a line feed.
 std::string row_text(const uint8_t *codes, int count) {
@@ -54,7 +31,7 @@ std::string row_text(const uint8_t *codes, int count) {
 }
 
 // The 25 rows of the screen as text: each cell of video memory as the glyph nearest to it.
-std::string video_rows(const std::vector<uint8_t> &video) {
+std::string video_rows(const uint8_t *video) {
   std::string out;
   for (int row = 0; row < cga::rows; row++) {
     uint8_t codes[cga::cols];
@@ -68,31 +45,10 @@ std::string video_rows(const std::vector<uint8_t> &video) {
   return out;
 }
 
-std::string console_rows() {
+std::string console_rows(const Console &console) {
   std::string out;
-  for (const auto &cells : console_screen.cells) out += row_text(cells, Console::cols);
+  for (const auto &cells : console.cells) out += row_text(cells, Console::cols);
   return out;
-}
-
-// Hands the page the screen as it stands, unless the page already shows it. The call waits
-// for the page to take its copy, so frames arrive in order and before the exit.
-void present() {
-  std::vector<uint8_t> now = graphics ? video_now() : console_now();
-  if (sent_any && graphics == sent_graphics && now == sent) return;
-  sent.swap(now);
-  sent_graphics = graphics;
-  sent_any = true;
-  std::string rows;
-  if (graphics) {
-    video_pixels(sent.data(), pixels.data());
-    rows = video_rows(sent);
-  } else {
-    console_pixels(console_screen, pixels.data());
-    rows = console_rows();
-  }
-  // The ARGB words of black and white are the same bytes as the canvas's RGBA.
-  MAIN_THREAD_EM_ASM({ Module["hexoraFrame"](HEAPU8.slice($0, $0 + $1), UTF8ToString($2), $3); },
-                     pixels.data(), screen_pixels * 4, rows.c_str(), graphics);
 }
 
 int layout[6];
@@ -115,26 +71,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int *web_layout(int w, int h, int max_side
 
 void BE_START(int, char **) {}
 
-// The text modes, and mode 6 on the canvas.
-bool BE_HASMODE(uint8_t mode) { return mode <= 3 || mode == 6 || mode == 7; }
-
-void BE_SETMODE(uint8_t mode) {
-  graphics = mode == 6;
-  present();
+// Hands the page the frame, as pixels and as text; the call waits for the page to take its
+// copy, so frames arrive in order and before the exit.
+void BE_SHOW(const Frame &f) {
+  std::string rows;
+  if (f.graphics) {
+    video_pixels(f.video, pixels.data());
+    rows = video_rows(f.video);
+  } else {
+    console_pixels(f.console, pixels.data());
+    rows = console_rows(f.console);
+  }
+  // The ARGB words of black and white are the same bytes as the canvas's RGBA.
+  MAIN_THREAD_EM_ASM({ Module["hexoraFrame"](HEAPU8.slice($0, $0 + $1), UTF8ToString($2), $3); },
+                     pixels.data(), screen_pixels * 4, rows.c_str(), f.graphics);
 }
 
-void BE_DELAY(uint16_t ms) {
-  present();
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void BE_KEYWAIT() { present(); }
-
+// Written out at once: the page shows standard output as it comes.
 void BE_CONSOLE(const char *text, size_t len) {
   fwrite(text, 1, len, stdout);
   fflush(stdout);
-  console_screen.write(text, len);
-  present();
 }
 
-void BE_RESTORE() { present(); }
+void BE_RESTORE() {}
