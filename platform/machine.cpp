@@ -45,7 +45,14 @@ std::string PC_DATADIR;
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
 static std::atomic<uint32_t> key_event{0};
 static std::atomic<bool> keys_ended{false};
-static std::string notes;
+// The notes for standard error, in fixed storage: any thread may add one while the exit, on
+// another thread or in a signal handler, writes them out. A note takes its room with an atomic
+// compare-and-swap, and is written out once it and every note before it are complete.
+constexpr size_t notes_room = 1 << 14;
+static char notes[notes_room];
+static std::atomic<size_t> notes_taken{0};  // room taken, complete or not
+static std::atomic<size_t> notes_done{0};   // complete notes, from the start
+static std::atomic<size_t> notes_shown{0};  // written out, from the start
 // Console output that was lost: the errno of the first failure (PC_STDOUT_CLOSED when there
 // was no standard output), 0 while none was; and whether the program wrote any. The program
 // writes them, and the exit reads them from whichever thread it runs on.
@@ -148,7 +155,9 @@ void PC_RESET(uint8_t mode) {
   PC_KBTAIL = kb_start;
   keys_ended = false;
   calls = 0;
-  notes.clear();
+  notes_taken = 0;
+  notes_done = 0;
+  notes_shown = 0;
   lost = 0;
   printed = false;
   program = pthread_self();
@@ -276,7 +285,32 @@ void PC_PRINTF(const char *fmt, ...) {
   hand_frame();
 }
 
-void PC_NOTE(const std::string &line) { notes += line + "\n"; }
+void PC_NOTE(const std::string &line) {
+  size_t n = line.size() + 1;
+  size_t at = notes_taken.load(std::memory_order_relaxed);
+  do
+    if (at + n > notes_room) return;  // no room left: this note is dropped, the others kept
+  while (!notes_taken.compare_exchange_weak(at, at + n, std::memory_order_relaxed));
+  memcpy(notes + at, line.data(), line.size());
+  notes[at + n - 1] = '\n';
+  // Complete in order: a note waits for the ones that took their room before it.
+  for (size_t before = at; !notes_done.compare_exchange_weak(
+           before, at + n, std::memory_order_release, std::memory_order_relaxed);)
+    before = at;
+}
+
+void PC_WRITE_NOTES() {
+  size_t upto = notes_done.load(std::memory_order_acquire);
+  size_t from = notes_shown.exchange(upto);
+  while (from < upto) {
+    ssize_t w = write(STDERR_FILENO, notes + from, upto - from);
+    if (w > 0)
+      from += size_t(w);
+    else if (w == 0 || errno != EINTR)
+      break;
+  }
+}
+
 
 void PC_CONSOLE_LOST(int why) {
   int none = 0;
@@ -284,16 +318,18 @@ void PC_CONSOLE_LOST(int why) {
 }
 
 void PC_RESTORE() {
-  if (fflush(stdout) != 0 || ferror(stdout)) PC_CONSOLE_LOST(errno);
+  // Flushed unless another thread holds stdout: a write stuck on a stopped terminal must not
+  // hold up an exit by a signal.
+  if (ftrylockfile(stdout) == 0) {
+    if (fflush_unlocked(stdout) != 0 || ferror_unlocked(stdout)) PC_CONSOLE_LOST(errno);
+    funlockfile(stdout);
+  }
   if (int why = lost.exchange(0); why && printed)
     PC_NOTE(std::string("hexora: console output lost: ") +
             (why == PC_STDOUT_CLOSED ? "standard output is closed" : strerror(why)));
   restoring.store(true, std::memory_order_release);
   BE_RESTORE();
-  if (!notes.empty()) {
-    fputs(notes.c_str(), stderr);
-    notes.clear();
-  }
+  PC_WRITE_NOTES();
 }
 
 void PC_EXIT(int status) {

@@ -41,8 +41,11 @@ bool PC_KEYS_CAN_COME();
 // Where the data file is looked for when the current directory has none ("" for nowhere).
 extern std::string PC_DATADIR;
 
-// A line for standard error, written after the display is put back at exit.
+// A line for standard error, written after the display is put back at exit. From any thread.
 void PC_NOTE(const std::string &line);
+// Writes the notes not yet written to standard error. Only write(2) on fixed storage, so a
+// signal handler may call it; PC_RESTORE calls it after the back end's restore.
+void PC_WRITE_NOTES();
 
 // Console output cannot reach standard output, for this reason: an errno, or PC_STDOUT_CLOSED
 // (the first one given counts). If the program wrote any, the exit says it was lost, in one

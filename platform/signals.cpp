@@ -1,9 +1,12 @@
 // The signals of the run: the lists, the handlers' installation and the re-raise.
 #include "signals.h"
 
+#include "machine.h"
+
 #include <algorithm>
 #include <pthread.h>
 #include <span>
+#include <unistd.h>
 
 namespace signals {
 
@@ -36,6 +39,7 @@ std::vector<int> list_ending_signals() {
 
 void faulted(int sig) {
   if (fault_restore) fault_restore();
+  PC_WRITE_NOTES();
   raise(sig);  // the handler was reset to the default on entry
 }
 
@@ -70,6 +74,18 @@ void raise_default(int sig) {
   pthread_sigmask(SIG_UNBLOCK, &one, &old);
   raise(sig);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void end_by(int sig) {
+  PC_RESTORE();
+  raise_default(sig);
+  _exit(128 + sig);
+}
+
+void stop_here(void (*put_back)(), void (*take_again)()) {
+  put_back();
+  raise_default(SIGTSTP);  // stopped here until continued
+  take_again();
 }
 
 }  // namespace signals

@@ -2,8 +2,8 @@
 // controlling terminal, driven through terminfo. Each frame the machine hands in mode 6 is
 // written at once, as the changes since the last; a signal thread redraws after a resize or a
 // suspension and handles the signals; one restore routine puts the terminal back. The prompt
-// needs none of the screen: the terminal's description, the characters of the codes and the
-// signal thread are made when mode 6 is first asked for.
+// needs none of the screen: the terminal's description and the characters of the codes are
+// made when mode 6 is first asked for.
 #include "capability.h"
 #include "cellmap.h"
 #include "cga.h"
@@ -52,8 +52,9 @@ struct Sequences {
   WriterSequences writer;
 };
 
-// Set once on the program's thread before the threads that read them start (the wake pipe in
-// BE_START, with the keyboard mode, the rest by prepare()); only read afterwards, from anywhere.
+// Set once on the program's thread: the wake pipe in BE_START before the signal thread starts,
+// the keyboard mode after it, the rest by prepare() before the first frame; only read
+// afterwards, from anywhere.
 struct Setup {
   int term_fd = -1;             // the controlling terminal: the display
   bool can_show = false;        // terminfo can address its cursor
@@ -318,6 +319,7 @@ void before_display(int sig) {
   if (sig == SIGWINCH) return;
   if (sig != SIGCONT) {
     restore();
+    if (sig != SIGTSTP) PC_WRITE_NOTES();
     signals::raise_default(sig);  // ends the run, or stops it until fg
     if (sig != SIGTSTP) _exit(128 + sig);
     signals::catch_signal(SIGTSTP, forward, SA_RESTART);
@@ -336,6 +338,7 @@ void forward(int sig) {
   else if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT &&
            sig != SIGWINCH) {
     restore();
+    PC_WRITE_NOTES();
     signals::raise_default(sig);
   }
   errno = e;
@@ -351,18 +354,13 @@ void signalled(int sig) {
     return;
   }
   if (sig == SIGTSTP) {
-    restore();
-    signals::raise_default(SIGTSTP);  // stops here until fg
-    signals::catch_signal(SIGTSTP, forward, SA_RESTART);
-    resume();
+    signals::stop_here(restore, [] {
+      signals::catch_signal(SIGTSTP, forward, SA_RESTART);
+      resume();
+    });
     return;
   }
-  // A signal that ends the program: restored, it ends the program by the default action, so
-  // the shell sees which signal it was.
-  shared.finished = true;
-  restore();
-  signals::raise_default(sig);
-  _exit(128 + sig);
+  signals::end_by(sig);
 }
 
 // The signal thread: it sleeps until a signal's number comes down the pipe, and does its work.
@@ -379,7 +377,7 @@ void signalled(int sig) {
 }
 
 // What mode 6 needs, made the first time it is asked for: the terminal, its description, the
-// characters of the codes and, when the terminal can show the screen, the signal thread.
+// characters of the codes.
 void prepare() {
   static bool prepared = false;
   if (prepared) return;
@@ -389,10 +387,15 @@ void prepare() {
   if (!setup.can_show) return;
   read_locale();
   setup.can_ask = answers_come_on_keyboard();
+}
+
+// From now on the signal thread takes the signals, and the program's thread blocks them, as
+// does every thread it starts afterwards: none is left waiting on a thread that sleeps in the
+// key read, and every ending signal leaves the one way, with the notes.
+void start_signal_thread() {
+  if (setup.wake_pipe[0] < 0) return;  // no pipe: the handler does the work
   shared.display_started.store(true, std::memory_order_release);
   std::thread(signal_thread).detach();
-  // From now on the signal thread takes the signals, and the program's thread blocks them:
-  // none is left waiting on a thread that sleeps in the key read.
   sigset_t taken;
   sigemptyset(&taken);
   for (int sig : signals::ending_signals) sigaddset(&taken, sig);
@@ -412,6 +415,7 @@ void BE_START(int, char **) {
   for (int sig : signals::ending_signals) signals::catch_signal(sig, forward, SA_RESTART);
   for (int sig : noted_signals) signals::catch_signal(sig, forward, SA_RESTART);
   signals::catch_faults(restore);
+  start_signal_thread();
   setup.keyboard_mode = tty::enter_keyboard_mode(key_fd);
   keyboard_start(key_fd, nullptr, [](std::string_view r) { replies.offer(r); });
 }

@@ -60,14 +60,6 @@ sigset_t taken_signals;
 constexpr Uint32 frame_event = SDL_USEREVENT;
 constexpr Uint32 close_event = SDL_USEREVENT + 1;
 
-// Ends the run as the signal does: everything put back, then the signal again with its
-// default action, so the parent sees it.
-[[noreturn]] void end_by(int sig) {
-  PC_RESTORE();
-  signals::raise_default(sig);
-  _exit(128 + sig);
-}
-
 // The standard-input keyboard: a terminal gives each key press as it comes, without echo.
 void keys_from_stdin() {
   tty::enter_keyboard_mode(STDIN_FILENO);
@@ -78,11 +70,9 @@ void signal_thread() {
   for (;;) {
     int sig;
     if (sigwait(&taken_signals, &sig) != 0) continue;
-    if (sig != SIGTSTP) end_by(sig);
+    if (sig != SIGTSTP) signals::end_by(sig);
     // Ctrl-Z: stop with the terminal put back, and take it again on the way on.
-    tty::restore();
-    signals::raise_default(SIGTSTP);
-    tty::resume();
+    signals::stop_here(tty::restore, tty::resume);
   }
 }
 
@@ -243,12 +233,12 @@ void present(const uint32_t *pixels) {
 // One event; true when the picture must be drawn again.
 bool handle(const SDL_Event &e) {
   switch (e.type) {
-  case SDL_QUIT: end_by(SIGINT);
+  case SDL_QUIT: signals::end_by(SIGINT);
   case SDL_KEYDOWN: {
     const SDL_Keysym &k = e.key.keysym;
     // Ctrl-C, also where the layout gives the C key a letter that is not Latin.
     bool c_key = k.sym == SDLK_c || (k.sym > 0x7F && k.scancode == SDL_SCANCODE_C);
-    if (c_key && (k.mod & KMOD_CTRL)) end_by(SIGINT);
+    if (c_key && (k.mod & KMOD_CTRL)) signals::end_by(SIGINT);
     // Every press and every repeat of a key that has a key code, as the BIOS's typematic
     // repeat enters it; text input is off, so no key comes twice.
     if (k.sym != SDLK_UNKNOWN && !modifier(k.scancode)) {
@@ -258,7 +248,7 @@ bool handle(const SDL_Event &e) {
   }
   case SDL_WINDOWEVENT:
     switch (e.window.event) {
-    case SDL_WINDOWEVENT_CLOSE: end_by(SIGINT);
+    case SDL_WINDOWEVENT_CLOSE: signals::end_by(SIGINT);
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
