@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The null back end, the template of a new one, runs whole consultations on the keys of
-# standard input: six keys cast, the screen (blank) until one more, then status 0; and with no
-# key at all, the prompt, the note and status 4.
-# Usage: null_test.sh HEXORA_NULL
+# A back end that reads its keys from standard input (the null one, or a new one made from it)
+# runs whole consultations on them: six keys cast, the screen until one more, then status 0;
+# with no key at all, the prompt, the note and status 4. Its display is not looked at.
+# Usage: consultation_test.sh PROGRAM
 set -u
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
