@@ -120,13 +120,13 @@ void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view))
     enter(d.feed(std::string_view(buf, size_t(n))));
   }
   enter(d.quiet());
-  PC_KEYEND();
+  PC_NO_MORE_KEYS();
   if (entered) entered();
 }
 
 void keyboard_start(int fd, void (*entered)(), void (*replied)(std::string_view)) {
   std::thread([=] {
     keyboard_read(fd, entered, replied);
-    PC_WATCH_ENDED();
+    PC_END_ON_SPIN();
   }).detach();
 }

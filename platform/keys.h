@@ -37,5 +37,5 @@ uint16_t keycode(std::string_view key);
 // if given, and is never entered.
 void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view) = nullptr);
 
-// Starts the reader thread on fd; after the end of input it keeps watch (PC_WATCH_ENDED).
+// Starts the reader thread on fd; after the end of input it keeps watch (PC_END_ON_SPIN).
 void keyboard_start(int fd, void (*entered)(), void (*replied)(std::string_view) = nullptr);

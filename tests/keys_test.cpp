@@ -113,7 +113,7 @@ TEST(Key_code, is_the_byte_of_a_one_byte_keystroke_else_0) {
   for (const Code &c : table) EXPECT_EQ(keycode(c.Key), c.Code) << c.Key;
 }
 
-// The reader on a pipe, with the machine of the null PC.
+// The reader on a pipe, with the machine of no display and no keys.
 
 static std::atomic<int> entered_calls;
 static void count() { entered_calls++; }
@@ -151,7 +151,7 @@ TEST(Key_reader, enters_each_keystroke_and_then_the_end) {
   keyboard_read(p.fd[0], count);
   EXPECT_EQ(waiting(), (std::vector<uint16_t>{'a', 'b', 0, 'c', 0xD0}))
       << "an unfinished keystroke at the end of input is entered as it is";
-  EXPECT_TRUE(PC_KEYENDED());
+  EXPECT_FALSE(PC_KEYS_CAN_COME());
   EXPECT_EQ(entered_calls, 6) << "once for each keystroke and once for the end";
 }
 
@@ -162,13 +162,13 @@ TEST(Key_reader, a_lone_escape_is_entered_after_a_quiet_while_input_stays_open) 
   p.send("\x1B");
   // No deadline to meet: the escape is entered once the reader has heard nothing for a while.
   while (!PC_KBHIT()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(PC_KEYENDED());
+  EXPECT_TRUE(PC_KEYS_CAN_COME());
   EXPECT_EQ(PC_GETKEY(), 0x1B);
   p.send("x");
   p.end();
   reader.join();
   EXPECT_EQ(waiting(), std::vector<uint16_t>{'x'});
-  EXPECT_TRUE(PC_KEYENDED());
+  EXPECT_FALSE(PC_KEYS_CAN_COME());
 }
 
 // The terminal's answers among the keys: never entered, each handed to the back end if it

@@ -230,6 +230,31 @@ fault_data_unreadable() {
     "cannot open ./hexora.dat: Permission denied" 65534
 }
 
+# Every way out writes the same notes: an ending signal too, in the casting or on the screen.
+signal_with_note() {  # NAME PHASE MAKE NOTE
+  mkdir -p "$WORK/$1" && chmod a+rwx "$WORK/$1"
+  start "$1" 80 25 "$3
+run '$INSTALLED' >&- 2> err.txt" nodata
+  if [ "$2" = screen ]; then
+    cast_unseen
+    wait_for "the message on row 1" row_is 1 "Unable to open data file"
+  else
+    wait_for "the program" exists pid
+    sleep 0.3
+    T send-keys -t "$CASE" x
+    sleep 0.2
+  fi
+  kill -s TERM "$(cat "$DIR/pid")"
+  ended 143
+  one_line "the notes" "$4"
+}
+LOST="hexora: console output lost: standard output is closed"
+fault_sigterm_writes_the_notes_in_the_casting() { signal_with_note note_casting casting ':' "$LOST"; }
+fault_sigterm_writes_the_notes_on_the_screen() {
+  signal_with_note note_screen screen 'mkfifo hexora.dat' \
+    "hexora: ./hexora.dat is not a regular file"$'\n'"$LOST"
+}
+
 # A message names directories with their control bytes escaped, as ls -b shows them: a name
 # cannot send the terminal a sequence through standard error.
 fault_directory_name_with_escapes() {

@@ -10,18 +10,18 @@ set(BROWSER_DRIVER ${CMAKE_CURRENT_BINARY_DIR}/browser-driver)
 
 find_program(NODE node)
 if(NODE)
-  add_test(NAME web_server COMMAND ${NODE} --test ${CMAKE_CURRENT_LIST_DIR}/browser/serve.test.mjs)
-  set_tests_properties(web_server PROPERTIES TIMEOUT 60)
+  add_test(NAME web.server COMMAND ${NODE} --test ${CMAKE_CURRENT_LIST_DIR}/browser/serve.test.mjs)
+  set_tests_properties(web.server PROPERTIES TIMEOUT 60)
   set(BROWSER_TEST ${NODE} ${CMAKE_CURRENT_LIST_DIR}/browser/page.test.mjs)
 else()
   set(BROWSER_TEST sh -c "echo 'Node.js is not installed: skipped'; exit 77")
 endif()
 
-add_test(NAME web_driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.sh ${BROWSER_DRIVER})
-set_tests_properties(web_driver PROPERTIES FIXTURES_SETUP browser_driver LABELS slow TIMEOUT 300
+add_test(NAME web.driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.sh ${BROWSER_DRIVER})
+set_tests_properties(web.driver PROPERTIES FIXTURES_SETUP browser_driver LABELS slow TIMEOUT 300
                      SKIP_RETURN_CODE 77)
 
-add_test(NAME web_browser COMMAND ${BROWSER_TEST})
-set_tests_properties(web_browser PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
+add_test(NAME web.browser COMMAND ${BROWSER_TEST})
+set_tests_properties(web.browser PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
   TIMEOUT 300 SKIP_RETURN_CODE 77
   ENVIRONMENT "HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
