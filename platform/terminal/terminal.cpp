@@ -6,6 +6,9 @@
 // made when mode 6 is first asked for.
 #include "capability.h"
 #include "cellmap.h"
+#include "graphics_probe.h"
+#include "image_writer.h"
+#include "kitty_image.h"
 #include "cga.h"
 #include "cp866.h"
 #include "keys.h"
@@ -22,6 +25,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
@@ -64,6 +68,10 @@ struct Setup {
   size_t leave_length = 0;
   bool keyboard_mode = false;   // standard input is a terminal, in keyboard mode
   bool can_ask = false;         // the terminal's answers come in on the keyboard
+  graphics::Setting place;      // where the program runs, for the choice of images
+  std::string forced;           // HEXORA_GRAPHICS, which place.forced views
+  char image_leave[64];         // what takes the images away, before the screen is cleared
+  size_t image_leave_length = 0;
 } setup;
 
 // The terminal's answers, from the keyboard's reader to the probe.
@@ -72,6 +80,7 @@ ReplyBox replies;
 // Lock-free: signal handlers and every thread touch these.
 struct Shared {
   std::atomic<bool> alt_screen{false};  // the alternate screen is in force
+  std::atomic<bool> images_shown{false};  // images that a clear leaves may be on the screen
   std::atomic<bool> ending{false};      // the run is on its way out: no write waits any more
   std::atomic<bool> display_started{false};  // from now on the signal thread reads the pipe
   std::atomic<bool> finished{false};         // restored for the exit: nothing more is shown
@@ -89,6 +98,9 @@ struct Display {
   TerminalFacts facts;                 // the locale's part from the start, the terminal's
   bool probed = false;                 // at the first show, when it is asked what it takes
   std::optional<ScreenWriter> writer;  // knows what the terminal shows
+  graphics::Answers answers;           // what the terminal told of its images
+  graphics::Choice choice;             // how mode 6 is shown: characters, or images
+  std::optional<ImageWriter> images;   // with images: knows what the terminal shows
 } display;
 
 // The terminal is written without blocking. A frame waits while the terminal takes nothing (a
@@ -143,6 +155,7 @@ void write_leaving(const char *p, size_t n) {
 // exit, a signal, a crash, a suspension. Only write, poll, tcflush, tcgetattr and tcsetattr:
 // safe in a signal handler.
 void restore() {
+  if (shared.images_shown.exchange(false)) write_leaving(setup.image_leave, setup.image_leave_length);
   if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
   tty::restore();
 }
@@ -258,6 +271,42 @@ void cleared(std::string &out) {
   display.writer->cleared(!setup.seq.clear.empty());
 }
 
+// How mode 6 is shown, for the terminal as it is now: its cell size may have changed with its
+// size (a new font), and the kernel's size in pixels tells it anew.
+void choose_graphics() {
+  winsize w{};
+  graphics::Setting place = setup.place;
+  if (ioctl(setup.term_fd, TIOCGWINSZ, &w) == 0) {
+    place.pixels_w = w.ws_xpixel;
+    place.pixels_h = w.ws_ypixel;
+    place.rows = w.ws_row;
+    place.cols = w.ws_col;
+  }
+  graphics::Answers told = display.answers;
+  if (place.pixels_w > 0 && place.pixels_h > 0) told.cell = {};  // the kernel's is the newer
+  graphics::Choice c = graphics::choose(told, place);
+  if (c.graphics == Graphics::text && display.answers.cell.w > 0)
+    c = graphics::choose(display.answers, place);
+  if (c == display.choice && (display.images || c.graphics == Graphics::text)) return;
+  display.choice = c;
+  display.images.reset();
+  if (c.graphics == Graphics::text) return;
+  display.images.emplace(c.graphics, c.cell, move_to, c.bound);
+  std::string leave = display.images->leave();
+  if (leave.size() <= sizeof setup.image_leave) {
+    memcpy(setup.image_leave, leave.data(), leave.size());
+    setup.image_leave_length = leave.size();
+  }
+}
+
+// Mode 6 as an image: the page whole on the cleared screen.
+void show_image(std::string &out) {
+  out += setup.seq.clear;
+  if (setup.image_leave_length) shared.images_shown = true;
+  display.images->cleared();
+  out += display.images->frame(display.video);
+}
+
 // Reads the last frame's page: the code of each cell whose bytes changed since the last scan.
 void scan() {
   for (int r = 0; r < rows; r++)
@@ -272,6 +321,7 @@ void scan() {
 
 // One frame: what changed on the page since the last, in one write.
 void frame() {
+  if (display.images) return write_all(display.images->frame(display.video));
   scan();
   write_all(display.writer->frame(display.codes));
 }
@@ -292,6 +342,11 @@ void show() {
       display.facts.probe = probe();
     }
     display.writer.emplace(setup.seq.writer, texts_of_font(display.facts));
+  }
+  choose_graphics();
+  if (display.images) {
+    show_image(out);
+    return write_all(out);
   }
   display.writer->resize(display.height, display.width);
   cleared(out);
@@ -376,6 +431,21 @@ void signalled(int sig) {
   }
 }
 
+// What the environment tells of images: the choice forced, and the multiplexers.
+void read_place() {
+  auto env = [](const char *name) {
+    const char *v = getenv(name);
+    return std::string(v ? v : "");
+  };
+  setup.forced = env("HEXORA_GRAPHICS");
+  graphics::Setting &p = setup.place;
+  p.forced = setup.forced;
+  std::string term = env("TERM");
+  p.in_tmux = !env("TMUX").empty() || term.rfind("tmux", 0) == 0;
+  p.in_screen = !p.in_tmux && (!env("STY").empty() || term.rfind("screen", 0) == 0);
+  p.in_xterm = !env("XTERM_VERSION").empty();
+}
+
 // What mode 6 needs, made the first time it is asked for: the terminal, its description, the
 // characters of the codes.
 void prepare() {
@@ -387,6 +457,7 @@ void prepare() {
   if (!setup.can_show) return;
   read_locale();
   setup.can_ask = answers_come_on_keyboard();
+  read_place();
 }
 
 // From now on the signal thread takes the signals, and the program's thread blocks them, as
@@ -440,6 +511,7 @@ void BE_SHOW(const Frame &f) {
     show();
   } else if (display.showing) {
     display.showing = false;
+    if (shared.images_shown.exchange(false)) write_leaving(setup.image_leave, setup.image_leave_length);
     if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
   }
 }
