@@ -2,7 +2,9 @@
 // test: prints its 25 rows of 8x8 cells as the font's characters, found by comparing each
 // cell's pixels with the glyphs, or asks the window to close, as a window manager's close
 // button does.
-// Usage: screen_probe text WINDOW | screen_probe close WINDOW   (WINDOW: an X window id)
+// A terminal's window is read the same way, its picture in the top left W x H pixels: the
+// cells' area that it draws the page in.
+// Usage: screen_probe text WINDOW [W H] | screen_probe close WINDOW   (WINDOW: an X window id)
 #include "FONT.h"
 #include "cp866.h"
 #include "utf8.h"
@@ -12,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,12 +36,13 @@ int match(const uint8_t cell[8]) {
 }
 
 // Each pixel of the 640x200 screen is read at the middle of where the window's frame shows it.
-void print_text(Display *d, Window w) {
+void print_text(Display *d, Window w, int area_w, int area_h) {
   XWindowAttributes a;
   XGetWindowAttributes(d, w, &a);
   XImage *i = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
   if (!i) exit(1);
-  Rect f = frame_in(a.width, a.height);
+  Rect f = area_w > 0 ? frame_in(std::min(area_w, a.width), std::min(area_h, a.height))
+                      : frame_in(a.width, a.height);
   auto lit_at = [&](int x, int y) {
     int wx = f.x + int((2 * x + 1) * int64_t(f.w) / (2 * screen_w));
     int wy = f.y + int((2 * y + 1) * int64_t(f.h) / (2 * screen_h));
@@ -75,8 +79,9 @@ void ask_close(Display *d, Window w) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3 || (strcmp(argv[1], "text") != 0 && strcmp(argv[1], "close") != 0)) {
-    fprintf(stderr, "usage: screen_probe text|close WINDOW\n");
+  bool text = argc >= 3 && strcmp(argv[1], "text") == 0;
+  if (!(text && (argc == 3 || argc == 5)) && !(argc == 3 && strcmp(argv[1], "close") == 0)) {
+    fprintf(stderr, "usage: screen_probe text WINDOW [W H] | screen_probe close WINDOW\n");
     return 2;
   }
   Display *d = XOpenDisplay(nullptr);
@@ -86,8 +91,8 @@ int main(int argc, char **argv) {
   }
   XSetErrorHandler(on_error);
   Window w = Window(strtoul(argv[2], nullptr, 0));
-  if (strcmp(argv[1], "text") == 0)
-    print_text(d, w);
+  if (text)
+    print_text(d, w, argc == 5 ? atoi(argv[3]) : 0, argc == 5 ? atoi(argv[4]) : 0);
   else
     ask_close(d, w);
   XCloseDisplay(d);
