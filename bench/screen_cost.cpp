@@ -110,10 +110,16 @@ struct PtyChild {
   int fd;
 };
 
-PtyChild start_on_pty(const std::vector<std::string> &argv, const std::vector<int> &to_close = {}) {
+// graphics: HEXORA_GRAPHICS for the child, with cells of 10x20 pixels in the kernel's size.
+PtyChild start_on_pty(const std::vector<std::string> &argv, const std::vector<int> &to_close = {},
+                      const char *graphics = nullptr) {
   winsize w{};
   w.ws_row = 25;
   w.ws_col = 80;
+  if (graphics) {
+    w.ws_xpixel = 800;
+    w.ws_ypixel = 500;
+  }
   int master;
   pid_t p = forkpty(&master, nullptr, nullptr, &w);
   if (p < 0) fail("forkpty failed");
@@ -121,6 +127,7 @@ PtyChild start_on_pty(const std::vector<std::string> &argv, const std::vector<in
     for (int fd : to_close) close(fd);
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    if (graphics) setenv("HEXORA_GRAPHICS", graphics, 1);
     exec(argv);
   }
   children.push_back(p);
@@ -369,20 +376,25 @@ const std::string stored_cell = "\x1B[13;40H";
 // The first read from from on that came after the store at stored and sends the character of
 // code into that cell, within half a second of it; shown.size() when there is none (the store
 // was overwritten before a frame showed it).
-size_t showing(const std::vector<Chunk> &shown, size_t from, int64_t stored, int code) {
+// As an image: the cell's image, which each store changes, sixel or kitty.
+size_t showing(const std::vector<Chunk> &shown, size_t from, int64_t stored, int code,
+               const char *graphics) {
+  std::string sent = stored_cell + char(code);
+  if (graphics) sent = stored_cell + (strcmp(graphics, "sixel") == 0 ? "\x1BP" : "\x1B_G");
   for (size_t k = from; k < shown.size() && shown[k].at < stored + 500000000; k++)
-    if (shown[k].at >= stored && shown[k].bytes.find(stored_cell + char(code)) != std::string::npos)
+    if (shown[k].at >= stored && shown[k].bytes.find(sent) != std::string::npos)
       return k;
   return shown.size();
 }
 
 // From a store into video memory to its bytes on the terminal, the child storing on its own
 // clock while the parent records every read.
-void latency(const char *child, int stores) {
+// graphics: the page as an image in that protocol.
+void latency(const char *child, int stores, const char *graphics = nullptr) {
   int stamps[2];
   if (pipe(stamps)) fail("pipe failed");
-  PtyChild c =
-      start_on_pty({child, std::to_string(stores), std::to_string(stamps[1])}, {stamps[0]});
+  PtyChild c = start_on_pty({child, std::to_string(stores), std::to_string(stamps[1])},
+                            {stamps[0]}, graphics);
   close(stamps[1]);
   std::vector<Chunk> shown = collect(c.fd, 2000, 60000 + stores * 100);  // to the child's end
   int status = wait_exit(c.pid, 3000);
@@ -395,7 +407,7 @@ void latency(const char *child, int stores) {
   long long stored;
   int code, lost = 0;
   while (fscanf(stamped, "%lld %d", &stored, &code) == 2) {
-    size_t k = showing(shown, j, stored, code);
+    size_t k = showing(shown, j, stored, code, graphics);
     if (k == shown.size()) {
       lost++;
       continue;
@@ -406,6 +418,7 @@ void latency(const char *child, int stores) {
   fclose(stamped);
   if (ms.empty()) fail("no store came through");
 
+  if (graphics) printf("  as %s images, 10x20 cells:\n", graphics);
   printf("  from a store into video memory to its bytes on the terminal, %zu frames:\n", ms.size());
   printf("    median %.2f ms, 90th percentile %.2f ms, worst %.2f ms\n", quantile(ms, 0.5),
          quantile(ms, 0.9), quantile(ms, 1));
@@ -639,6 +652,8 @@ int main(int argc, char **argv) {
 
   terminal(HEXORA_BIN);
   latency(SCREEN_CHILD, stores);
+  latency(SCREEN_CHILD, stores, "sixel");
+  latency(SCREEN_CHILD, stores, "kitty");
   window(HEXORA_WINDOW_BIN);
 #if HEXORA_WINDOW_LATENCY
   window_latency(WINDOW_CHILD, stores);
