@@ -40,25 +40,35 @@ PageImage::PageImage(CellSize cell, ImageBound bound) : cell_(cell) {
   across_ = shares(f.w, cga::width);
   down_ = shares(f.h, cga::height);
   grey_.assign(size_t(width_) * size_t(height_), 0);
+  drawn_.assign(size_t(cga::pitch) * cga::height, 0);
 }
 
 void PageImage::draw(const uint8_t *video) {
-  // The lit page pixels of each scan line, one a byte.
-  static thread_local std::vector<uint8_t> lit(size_t(cga::width) * cga::height);
-  for (int y = 0; y < cga::height; y++)
-    for (int x = 0; x < cga::width; x++)
-      lit[size_t(y) * cga::width + size_t(x)] = video[cga::line_offset(y) + size_t(x / 8)] >> (7 - x % 8) & 1;
+  // Only the frame's rows whose scan lines changed since this picture's last drawing.
+  bool changed[cga::height];
+  for (int y = 0; y < cga::height; y++) {
+    const uint8_t *now = video + cga::line_offset(y), *then = drawn_.data() + size_t(y) * cga::pitch;
+    changed[y] = !drawn_any_ || memcmp(now, then, cga::pitch) != 0;
+    if (changed[y]) memcpy(drawn_.data() + size_t(y) * cga::pitch, now, cga::pitch);
+  }
+  drawn_any_ = true;
   const int64_t whole = int64_t(cga::width) * cga::height;  // a frame pixel's weights together
   std::vector<int> line(across_.size());
   for (size_t fy = 0; fy < down_.size(); fy++) {
     const Share &d = down_[fy];
+    bool any = false;
+    for (size_t j = 0; j < d.weights.size(); j++) any = any || changed[d.from + int(j)];
+    if (!any) continue;
     std::fill(line.begin(), line.end(), 0);
     for (size_t j = 0; j < d.weights.size(); j++) {
-      const uint8_t *src = lit.data() + size_t(d.from + int(j)) * cga::width;
+      const uint8_t *src = drawn_.data() + size_t(d.from + int(j)) * cga::pitch;
       for (size_t fx = 0; fx < across_.size(); fx++) {
         const Share &a = across_[fx];
         int sum = 0;
-        for (size_t i = 0; i < a.weights.size(); i++) sum += src[a.from + int(i)] * a.weights[i];
+        for (size_t i = 0; i < a.weights.size(); i++) {
+          int x = a.from + int(i);
+          sum += (src[x / 8] >> (7 - x % 8) & 1) * a.weights[i];
+        }
         line[fx] += sum * d.weights[j];
       }
     }
@@ -66,6 +76,7 @@ void PageImage::draw(const uint8_t *video) {
     for (size_t fx = 0; fx < line.size(); fx++) out[fx] = uint8_t((line[fx] * 255 + whole / 2) / whole);
   }
 }
+
 std::vector<CellSpan> changed_cells(const PageImage &before, const PageImage &after) {
   std::vector<CellSpan> spans;
   CellSize cell = after.cell();

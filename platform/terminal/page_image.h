@@ -60,6 +60,8 @@ private:
   int frame_x_, frame_y_;
   std::vector<Share> across_, down_;
   std::vector<uint8_t> grey_;
+  std::vector<uint8_t> drawn_;  // the scan lines last drawn, 80 bytes each, top first
+  bool drawn_any_ = false;
 };
 
 // A run of cells on one cell row: from column `col` (0-based), `cols` of them.
