@@ -177,6 +177,38 @@ kitty_run() {  # NAME
 case_kitty_key() { kitty_run kitty_key || return; image_case key 0; }
 case_kitty_ctrl_c() { kitty_run kitty_ctrl_c || return; image_case ctrl_c 130; }
 
+# Ctrl-Z in an interactive shell takes the page away with the screen; fg brings it back whole,
+# and the closing key ends the run.
+case_xterm_sixel_suspend() {
+  prepare xterm_sixel_suspend
+  x_server || return 2
+  have xterm || return 2
+  terminal_run xterm -ti vt340 -fn 10x20 -b 0 +sb -geometry 80x25+0+0 \
+    -xrm '*allowSendEvents: true' -e env -u HEXORA_GRAPHICS bash --norc -i || return 1
+  AREA_W=800 AREA_H=480
+  sleep 0.5
+  # Straight from the shell, whose job control the stop and fg are: the prompt is read back
+  # as it shows, being no page.
+  xdotool type --window "$(window)" "cd '$DIR'; '$HEXORA'"
+  key Return
+  sleep 1
+  for _ in 1 2 3 4 5 6; do
+    key x
+    sleep 0.2
+  done
+  page_checks
+  key ctrl+z
+  sleep 1
+  expect "rows of the page left while stopped" "$(screen | grep -c '[═║╔╚■]\|КНИГА')" 0
+  xdotool type --window "$(window)" "fg; echo \$? >status"
+  key Return
+  page_checks
+  key x
+  wait_for "the end of the run" exists status
+  expect "exit status" "$(cat "$DIR/status" 2>/dev/null)" 0
+  nothing_left
+}
+
 # What the typescript holds: a sixel image (DCS ... q) or a kitty image sent (ESC _ G a=T).
 sent_sixel() { grep -qa $'\eP0;1;0q' "$DIR/typescript"; }
 sent_kitty() { grep -qa $'\e_Ga=T' "$DIR/typescript"; }
@@ -225,8 +257,8 @@ case_tmux() {
 }
 
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(xterm_sixel_key xterm_sixel_ctrl_c kitty_key kitty_ctrl_c
-  xterm_characters xterm_forced_text tmux)
+[ ${#CASES[@]} -gt 0 ] || CASES=(xterm_sixel_key xterm_sixel_ctrl_c xterm_sixel_suspend kitty_key
+  kitty_ctrl_c xterm_characters xterm_forced_text tmux)
 ANY_FAILED=0
 for C in "${CASES[@]}"; do
   FAILED=0
