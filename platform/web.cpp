@@ -5,7 +5,8 @@
 // The worker sends a frame when the program is about to stop drawing: at a mode set, before a
 // pause, before the key read sleeps, after console output and at the exit. The program draws
 // only between those services, so the page gets every screen the program leaves standing, and
-// nothing runs on either side while the program sleeps.
+// nothing runs on either side while the program sleeps. The frame before the key read says that
+// the screen is at rest: it stays as it is until a key comes.
 #include "cellmap.h"
 #include "cga.h"
 #include "cp866.h"
@@ -29,6 +30,7 @@ Console console_screen;      // the text mode screen, as the console wrote it
 std::vector<uint8_t> sent;   // what the last frame showed: video memory, or text cells and cursor
 bool sent_graphics = false;
 bool sent_any = false;
+bool sent_resting = false;
 std::vector<uint32_t> pixels(screen_pixels);
 
 std::vector<uint8_t> video_now() {
@@ -74,14 +76,16 @@ std::string console_rows() {
   return out;
 }
 
-// Hands the page the screen as it stands, unless the page already shows it. The call waits
-// for the page to take its copy, so frames arrive in order and before the exit.
-void present() {
+// Hands the page the screen as it stands, unless the page already shows it, and whether it is
+// at rest. The call waits for the page to take its copy, so frames arrive in order and before
+// the exit.
+void present(bool resting = false) {
   std::vector<uint8_t> now = graphics ? video_now() : console_now();
-  if (sent_any && graphics == sent_graphics && now == sent) return;
+  if (sent_any && graphics == sent_graphics && now == sent && resting == sent_resting) return;
   sent.swap(now);
   sent_graphics = graphics;
   sent_any = true;
+  sent_resting = resting;
   std::string rows;
   if (graphics) {
     video_pixels(sent.data(), pixels.data());
@@ -91,8 +95,9 @@ void present() {
     rows = console_rows();
   }
   // The ARGB words of black and white are the same bytes as the canvas's RGBA.
-  MAIN_THREAD_EM_ASM({ Module["hexoraFrame"](HEAPU8.slice($0, $0 + $1), UTF8ToString($2), $3); },
-                     pixels.data(), screen_pixels * 4, rows.c_str(), graphics);
+  MAIN_THREAD_EM_ASM(
+      { Module["hexoraFrame"](HEAPU8.slice($0, $0 + $1), UTF8ToString($2), $3, $4); },
+      pixels.data(), screen_pixels * 4, rows.c_str(), graphics, resting);
 }
 
 int layout[6];
@@ -128,7 +133,7 @@ void BE_DELAY(uint16_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void BE_KEYWAIT() { present(); }
+void BE_KEYWAIT() { present(true); }
 
 void BE_CONSOLE(const char *text, size_t len) {
   fwrite(text, 1, len, stdout);
@@ -138,3 +143,12 @@ void BE_CONSOLE(const char *text, size_t len) {
 }
 
 void BE_RESTORE() { present(); }
+
+// The end of the run, told to the page's thread, which ends the runtime and with it this
+// thread; until then this thread sleeps. The exit is called through a pointer the compiler
+// cannot see through: it does come back here, and must not run into a trap.
+void BE_QUIT(int status) {
+  void (*volatile force_exit)(int) = emscripten_force_exit;
+  force_exit(status);
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
