@@ -141,9 +141,9 @@ async function atRest() {
   const page = await context.newPage();
   await h.countWork(page);
   await page.goto(served.url);
-  await h.waitRow(page, 1, h.PROMPT, 'at rest');
+  await h.waitReading(page, h.PROMPT, 'at rest');
   await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
-  await h.waitRow(page, 21, ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■', 'at rest');
+  await h.waitRest(page, 'at rest');
   await h.sleep(500);
   const before = await h.workDone(page);
   const pid = browser.process().pid;
