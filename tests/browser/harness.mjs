@@ -15,8 +15,9 @@ export const PAGE_FILES = ['index.html', 'page.js', 'hexora.js', 'hexora.wasm', 
 export const PROMPT = 'Please press for six times any key...';
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-export function findBrowser() {
-  for (const name of [process.env.HEXORA_BROWSER, 'chromium-headless-shell', 'chromium']) {
+export function findBrowser(names = [process.env.HEXORA_BROWSER, 'chromium-headless-shell',
+  'chromium']) {
+  for (const name of names) {
     if (!name) continue;
     try {
       return execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name]).toString().trim();
@@ -54,9 +55,14 @@ function hasEmscripten() {
   }
 }
 
-export async function launch() {
+// Firefox, where it is installed: the page's second engine.
+export const findFirefox = () => findBrowser(['firefox-esr', 'firefox']);
+
+export async function launch(browser = 'chrome') {
   const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
   const puppeteer = require('puppeteer-core');
+  if (browser === 'firefox')
+    return puppeteer.launch({ browser, executablePath: findFirefox(), headless: true });
   // Root has no sandbox to drop into.
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   // More switches for the browser, as HEXORA_BROWSER_ARGS="--js-flags=...".

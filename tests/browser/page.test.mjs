@@ -53,9 +53,9 @@ after(async () => { await browser?.close(); });
 // unless said), in a fresh browser context that counts the frames and timers the page runs;
 // setup(page) comes before the page loads. Any uncaught error on the page fails the case.
 async function onPage({ books = BOOKS, query = '', viewport = { width: 1280, height: 800 },
-  isolated = true, setup = async () => {} }, body) {
+  isolated = true, setup = async () => {}, engine = browser }, body) {
   const served = await h.site(BUILD, books, { isolated });
-  const context = await browser.createBrowserContext();
+  const context = await engine.createBrowserContext();
   const errors = [];
   try {
     const page = await context.newPage();
@@ -170,6 +170,47 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
     assert.equal(await h.waitStatus(page, 'the second run'), 0);
   }));
 
+// A key during the title's scroll closes the screen: its reading comes then, once, and stays.
+test('a key during the scroll: the screen read once at the end', () =>
+  onPage({}, async (page) => {
+    await h.waitRow(page, 1, h.PROMPT, 'start');
+    await h.press(page, ['a', 'b', 'c', 'd', 'e']);
+    await countChanges(page);
+    await h.press(page, ['f']);
+    const canvas = await h.waitRow(page, 23, TOP, 'the sixth key');
+    await h.sleep(1000);
+    await h.press(page, ['g']);
+    assert.equal(await h.waitStatus(page, 'a key during the scroll'), 0);
+    const n = Number(/(\d+)/.exec(canvas[0])[1]);
+    assert.deepEqual((await h.reading(page)).map((part) => [part.tag, part.className, part.text]),
+      READINGS.english(n), 'the reading at the end');
+    assert.equal(await page.evaluate(() => window.changes), 1, 'changes of the live region');
+    assert.equal(await page.$eval('#status', (line) => line.textContent),
+      `${n}. Name ${n} - Its meaning. The consultation has ended.`);
+  }));
+
+// The other engine, where it is installed: a consultation, and an exit without an error.
+const firefox = h.findFirefox();
+test('in Firefox: a whole consultation, no uncaught error at its end',
+  { skip: !firefox && 'no Firefox is installed' }, async () => {
+    const engine = await h.launch('firefox');
+    try {
+      await onPage({ engine }, async (page) => {
+        await h.waitReading(page, h.PROMPT, 'start');
+        assert.equal(await focused(page), 'screen', 'the focus at load');
+        await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
+        await h.waitRest(page, 'Firefox');
+        const n = Number(/(\d+)/.exec((await h.reading(page))[0].text)[1]);
+        assert.deepEqual((await h.reading(page)).map((p) => [p.tag, p.className, p.text]),
+          READINGS.english(n), 'the reading');
+        await h.press(page, ['Enter']);
+        assert.equal(await h.waitStatus(page, 'Firefox'), 0);
+      });
+    } finally {
+      await engine.close();
+    }
+  });
+
 // Keys reach the program only from the screen, which has the focus at load and shows it; Tab
 // and Shift-Tab move the focus, at the prompt and at rest; Enter and Space work the buttons.
 test('a consultation by keyboard alone: Tab moves the focus and is no keystroke', () =>
@@ -279,7 +320,10 @@ test('a phone: taps are keystrokes, the screen fills the width or the height', (
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
       await h.sleep(150);
     };
-    for (let i = 0; i < 6; i++) await tap();
+    for (let i = 0; i < 5; i++) await tap();
+    await h.sleep(800);
+    assert.equal((await h.canvasRows(page))[22], '', 'five taps opened the screen');
+    await tap();
     const { parts } = await checkScreen(page, english, 'taps');
     const portrait = await checkPhone(page, 'portrait');
     assert.equal(portrait.screen.width, portrait.width, 'the screen across the width');
