@@ -261,6 +261,14 @@ test('a consultation by keyboard alone: Tab moves the focus and is no keystroke'
     await h.press(page, ['Enter']);
     assert.equal(await h.waitStatus(page, 'closing key'), 0);
     assert.equal(await focused(page), 'screen', 'the focus after the end');
+
+    // Enter on a link follows it: the Russian book, its screen focused again.
+    await h.press(page, ['Tab', 'Tab']);
+    assert.equal(await focused(page), 'book-ru');
+    await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+    assert.match(page.url(), /\?book=ru$/);
+    await h.waitReading(page, h.PROMPT, 'the Russian book');
+    assert.equal(await focused(page), 'screen', 'the focus on the new page');
   }));
 
 // Browser zoom as it is seen from the page: fewer CSS pixels, each of more device pixels. The
