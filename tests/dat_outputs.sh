@@ -91,9 +91,11 @@ no_temporary .
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
   for SIG in INT TERM HUP QUIT ALRM USR1 USR2 PIPE XCPU VTALRM PROF SEGV $(($(kill -l RTMIN) + 1)); do
     echo old >signalled.dat
-    (ulimit -c 0 && exec strace -f -o /dev/null -e trace=write -e inject=write:signal=$SIG:when=1 \
-      "$DAT" pack good.txt -o signalled.dat) 2>err
-    STATUS=$?
+    {  # the shell's word on the signalled run goes with its standard error
+      (ulimit -c 0 && exec strace -f -o /dev/null -e trace=write -e inject=write:signal=$SIG:when=1 \
+        "$DAT" pack good.txt -o signalled.dat) 2>err
+      STATUS=$?
+    } 2>/dev/null
     [ "$(cat signalled.dat)" = old ] || fail "SIG$SIG in a pack changed the old file"
     [ "$STATUS" -gt 128 ] || fail "SIG$SIG in a pack: status $STATUS, not ended by the signal"
     no_temporary .
