@@ -8,6 +8,7 @@
 // and its drawing on the one thread that created them, and the main thread runs the program.
 // Signals are taken by a thread of their own with sigwait, so the restore runs outside a
 // signal handler.
+#include "data_finder.h"
 #include "keys.h"
 #include "machine.h"
 #include "pixels.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -38,6 +40,16 @@ std::condition_variable cv;
 WindowState window = WindowState::starting;
 bool close_asked = false;
 std::thread::id monitor_id;
+
+std::string no_window_why;  // why there is no window, when there is none
+
+// A display that takes the connection and never answers would hold the start for ever: after
+// this long without a window the run goes on without one, as it does without a display.
+constexpr auto display_wait = std::chrono::seconds(5);
+
+// The connection to the X server broke: the window and its keys are gone, and no call of the
+// window's may be made any more.
+std::atomic<bool> display_lost{false};
 
 std::atomic<bool> has_window{false};
 std::atomic<bool> graphics{false};  // mode 6 is in force: the window shows video memory
@@ -157,12 +169,42 @@ std::string drivers() {
   return list;
 }
 
-bool open_window() {
+std::string display_named() {
+  const char *d = getenv("DISPLAY");
+  return data_finder::shown(d ? d : "");
+}
+
+// Xlib's answer to a broken connection prints its own words and ends the process with status 1;
+// this one says it in the program's words and ends as the end of the keyboard does. It runs on
+// whichever thread met the break, and never returns.
+int lost_display(void *) {
+  display_lost = true;
+  PC_NOTE("hexora: the connection to the display " + display_named() + " was lost");
+  PC_EXIT(4);
+}
+
+// Xlib is loaded by SDL, so its handler is set through the library already in the process.
+void answer_lost_display() {
+  using Handler = int (*)(void *);
+  void *x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"))) set(lost_display);
+}
+
+// The window, or false with the reason in WHY.
+bool open_window(std::string &why) {
   std::string list = drivers();
-  if (list.empty()) return false;
+  if (list.empty()) {
+    why = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = std::string("cannot open the display: ") + SDL_GetError();
+    return false;
+  }
+  answer_lost_display();
   int w, h;
   first_size(w, h);
   dev.win = SDL_CreateWindow("Hexora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -175,6 +217,7 @@ bool open_window() {
     dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (dev.win && !dev.ren) dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_SOFTWARE);
   if (!dev.ren) {
+    why = std::string("cannot open a window: ") + SDL_GetError();
     if (dev.win) SDL_DestroyWindow(dev.win);
     SDL_Quit();
     return false;
@@ -278,11 +321,14 @@ bool handle(const SDL_Event &e) {
 }
 
 void monitor() {
-  bool opened = open_window();
+  std::string why;
+  bool opened = open_window(why);
   {
     std::lock_guard l(m);
+    if (window != WindowState::starting) return;  // too late: the run went on without it
     monitor_id = std::this_thread::get_id();
     window = opened ? WindowState::open : WindowState::none;
+    no_window_why = why;
   }
   cv.notify_all();
   if (!opened) return;
@@ -335,7 +381,11 @@ void BE_START(int, char **) {
   take_signals();
   std::thread(monitor).detach();
   std::unique_lock l(m);
-  cv.wait(l, [] { return window != WindowState::starting; });
+  if (!cv.wait_for(l, display_wait, [] { return window != WindowState::starting; })) {
+    window = WindowState::none;
+    no_window_why = "no answer from the display " + display_named() + " in " +
+                    std::to_string(display_wait.count()) + " s";
+  }
   has_window = window == WindowState::open;
   l.unlock();
   // With a window, its keys are the keyboard and standard input is left alone: its end ends
@@ -343,8 +393,15 @@ void BE_START(int, char **) {
   if (!has_window) keys_from_stdin();
 }
 
-// The text modes always; mode 6 only with a window to show it.
-bool BE_HASMODE(uint8_t mode) { return mode <= 3 || mode == 7 || (mode == 6 && has_window); }
+// The text modes always; mode 6 only with a window to show it, and else the reason is said.
+bool BE_HASMODE(uint8_t mode) {
+  if (mode != 6) return mode <= 3 || mode == 7;
+  if (!has_window) {
+    std::lock_guard l(m);
+    PC_NOTE("hexora: " + no_window_why + "; the result is printed instead");
+  }
+  return has_window;
+}
 
 // The monitor shows the change at its next frame; a text mode shows the console as written.
 void BE_SETMODE(uint8_t mode) { graphics = mode == 6; }
@@ -367,7 +424,7 @@ void BE_CONSOLE(const char *text, size_t len) {
 // Closes the window (on the monitor thread, which makes every SDL call) and puts the terminal
 // back. Any thread may call it, any number of times.
 void BE_RESTORE() {
-  {
+  if (!display_lost) {
     std::unique_lock l(m);
     if (window == WindowState::open) {
       if (std::this_thread::get_id() == monitor_id) {
