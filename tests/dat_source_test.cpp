@@ -168,6 +168,19 @@ TEST(Pack, a_character_of_the_font_is_at_most_three_bytes_of_UTF8) {
   for (int c = 0; c < 256; c++) EXPECT_LE(utf8::encode(cp866::chars[c]).size(), 3u) << c;
 }
 
+// The largest book there can be stays within the bounds that hexora-dat reads up to.
+TEST(Pack, the_largest_book_is_within_its_bounds) {
+  std::string source;
+  for (int n = 0; n <= 64; n++) {
+    source += "%% " + std::to_string(n) + "\r\n";
+    for (int i = 0; i < 18; i++) source += "\\\\" + repeat("█", 78) + "\r\n";
+  }
+  std::string dat = packed(source);
+  EXPECT_EQ(dat.size(), dat_largest_file);
+  EXPECT_LE(source.size(), dat_largest_source);
+  EXPECT_GE(dat_input_limit, 3 * source.size());
+}
+
 TEST(Unpack, writes_the_source_with_escapes_and_the_font_s_characters) {
   std::vector<DatProblem> notes;
   std::string source = unpack_dat(

@@ -20,10 +20,10 @@
 
 // The largest book: a record for each number 0 to 64 with 18 lines of 79 characters, its labels
 // aside. As a data file: two header bytes and every line ended by CR LF. As a source: a header
-// "%% 64" and its LF, and each line an escape, 79 characters of three bytes of UTF-8 (the most
-// a character of the font takes) and CR LF.
+// "%% 64", and each line an escape, 79 characters of three bytes of UTF-8 (the most a character
+// of the font takes), every line ended by CR LF.
 constexpr size_t dat_largest_file = (dat_hexagrams + 1) * (4 + dat_max_lines * (dat_shown_bytes + 2));
-constexpr size_t dat_largest_source = (dat_hexagrams + 1) * (6 + dat_max_lines * (1 + 3 * dat_shown_bytes + 2));
+constexpr size_t dat_largest_source = (dat_hexagrams + 1) * (7 + dat_max_lines * (1 + 3 * dat_shown_bytes + 2));
 // The most bytes that hexora-dat takes of a source, of a data file to unpack, and of anything
 // on standard input: a round 1 MiB, the largest book three times over, with room for its
 // labels and comments. A larger input is no book, and is refused rather than held.
