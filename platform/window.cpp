@@ -324,8 +324,12 @@ void monitor() {
   std::string why;
   bool opened = open_window(why);
   {
-    std::lock_guard l(m);
-    if (window != WindowState::starting) return;  // too late: the run went on without it
+    std::unique_lock l(m);
+    if (window != WindowState::starting) {  // too late: the run went on without it
+      l.unlock();
+      if (opened) SDL_Quit();
+      return;
+    }
     monitor_id = std::this_thread::get_id();
     window = opened ? WindowState::open : WindowState::none;
     no_window_why = why;

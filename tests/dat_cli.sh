@@ -28,6 +28,7 @@ for ARGS in "frobnicate" "pack" "pack a.txt" "pack -o x.dat" "pack a b -o x.dat"
   # shellcheck disable=SC2086
   expect 2 "$DAT" $ARGS; has err "usage:"
 done
+expect 2 "$DAT" show "" 1; has err "usage:"  # an empty name is no file, not the one found
 expect 1 "$DAT" check "$TMP/none.dat"; has err "cannot read $TMP/none.dat"
 
 # Only a regular file is read, at once, as the program reads its data file; "-" is standard

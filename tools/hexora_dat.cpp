@@ -208,6 +208,7 @@ std::string current_folder() {
   return std::string("the current folder (") + strerror(errno) + ")";
 }
 
+// FILE empty: hexora.dat where the program finds it.
 int show(std::string file, const std::string &number) {
   std::optional<int> n = hexagram_number(number);
   if (!n || *n < 1) return usage_error("no hexagram number: " + shown(number));
@@ -266,7 +267,7 @@ int run(const std::vector<std::string> &a) {
   }
   if (cmd == "show") {
     if (a.size() == 2) return show("", a[1]);
-    if (a.size() == 3) return show(a[1], a[2]);
+    if (a.size() == 3 && !a[1].empty()) return show(a[1], a[2]);
     return usage_error("show takes [FILE] N");
   }
   return usage_error("no command " + shown(cmd));
