@@ -41,17 +41,15 @@ no_display() {
   # Keys keep coming from the pipe until the program ends: one that comes before a cast
   # begins is discarded, as on the PC, and the next one counts.
   # A display that takes the connection and never answers: the run goes on without it.
-  python3 -c '
-import socket, sys
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(8)
-with open(sys.argv[1], "w") as f:
-    f.write(str(s.getsockname()[1] - 6000))
-held = []
-while True:
-    held.append(s.accept()[0])
-' "$DIR/silent.tmp" </dev/null >/dev/null 2>&1 &
+  # shellcheck disable=SC2016
+  perl -MIO::Socket::INET -e '
+    my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 8) or die;
+    open(my $f, ">", $ARGV[0]) or die;
+    print $f $s->sockport - 6000;
+    close $f;
+    my @held;
+    push @held, $s->accept while 1;
+  ' "$DIR/silent.tmp" </dev/null >/dev/null 2>&1 &
   local SILENT_PID=$! I
   for I in $(seq 100); do [ -s "$DIR/silent.tmp" ] && break; sleep 0.05; done
   local SILENT_DISPLAY=127.0.0.1:$(cat "$DIR/silent.tmp")
