@@ -84,7 +84,7 @@ function download() {
     `${(total / 1024).toFixed(1)} KB in all (aim: under 150 KB)`);
 }
 
-// From navigation start to the prompt in the page's rows, in a fresh context (a cold cache)
+// From navigation start to the prompt in the page's reading, in a fresh context (a cold cache)
 // each time; against the load event of an empty page from the same server.
 async function loadToPrompt() {
   const empty = await h.site(BUILD, { 'empty.html': '<!doctype html><title>empty</title>' });
@@ -95,7 +95,7 @@ async function loadToPrompt() {
       const page = await context.newPage();
       await page.evaluateOnNewDocument((text) => {
         new MutationObserver((_, observer) => {
-          const row = document.querySelector('#rows div');
+          const row = document.querySelector('#reading p');
           if (row && row.textContent === text) {
             window.promptAt = performance.now();
             observer.disconnect();
@@ -141,9 +141,9 @@ async function atRest() {
   const page = await context.newPage();
   await h.countWork(page);
   await page.goto(served.url);
-  await h.waitRow(page, 1, h.PROMPT, 'at rest');
+  await h.waitReading(page, h.PROMPT, 'at rest');
   await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
-  await h.waitRow(page, 21, ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■', 'at rest');
+  await h.waitRest(page, 'at rest');
   await h.sleep(500);
   const before = await h.workDone(page);
   const pid = browser.process().pid;

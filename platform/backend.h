@@ -54,8 +54,8 @@ void BE_SETMODE(uint8_t mode);
 // Shows the frame: in mode 6 the page, in a text mode the console (a back end whose console is
 // the terminal itself, as standard output, shows nothing of it). Keep what a redraw on the
 // back end's own events needs; the frame lives only until the call returns. It may block (a
-// slow terminal), but must let go when BE_RESTORE comes from another thread. Never called
-// once the restore has begun.
+// slow terminal), but must let go when BE_RESTORE comes from another thread, and draw nothing
+// once that has begun. The machine hands no frame after the restore has begun.
 void BE_SHOW(const Frame &frame);
 
 // The pause: returns after about ms milliseconds. The frame is handed before it. Default: a

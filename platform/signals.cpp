@@ -1,11 +1,9 @@
-// The signals of the run: the lists, the handlers' installation and the re-raise.
+// The signals of the run: the handlers' installation, the re-raise, the ways out and the stop.
 #include "signals.h"
 
 #include "machine.h"
 
-#include <algorithm>
 #include <pthread.h>
-#include <span>
 #include <unistd.h>
 
 namespace signals {
@@ -14,29 +12,6 @@ namespace {
 
 void (*fault_restore)() = nullptr;
 
-// Ignore, stop or continue by default: the rest of the signals end the process.
-constexpr int not_ending[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
-                              SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU};
-
-bool among(int sig, std::span<const int> list) {
-  return std::find(list.begin(), list.end(), sig) != list.end();
-}
-
-// Whether a handler may take SIG: the system refuses to change the action of SIGKILL and
-// SIGSTOP, and of the numbers its threads library keeps for itself. The action stays as it is.
-bool catchable(int sig) {
-  struct sigaction now;
-  return sigaction(sig, nullptr, &now) == 0 && sigaction(sig, &now, nullptr) == 0;
-}
-
-std::vector<int> list_ending_signals() {
-  std::vector<int> list;
-  for (int sig = 1; sig <= SIGRTMAX; sig++)
-    if (!among(sig, not_ending) && !among(sig, fault_signals) && catchable(sig))
-      list.push_back(sig);
-  return list;
-}
-
 void faulted(int sig) {
   if (fault_restore) fault_restore();
   PC_WRITE_NOTES();
@@ -44,8 +19,6 @@ void faulted(int sig) {
 }
 
 }  // namespace
-
-const std::vector<int> ending_signals = list_ending_signals();
 
 bool ignored(int sig) {
   struct sigaction old;

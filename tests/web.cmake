@@ -1,7 +1,7 @@
 # The browser build's tests: its server (Node.js alone), and the page of `make web`
-# (build-web/) in the system's headless Chromium, driven by puppeteer-core from the pinned lock
-# file, which the first test installs into the build tree. Skipped (77) only where Node.js,
-# emscripten or the browser is not installed.
+# (build-web/) in the system's headless Chromium, driven by puppeteer-core and checked by
+# axe-core from the pinned lock file, which the first test installs into the build tree.
+# Skipped (77) only where Node.js, emscripten or the browser is not installed.
 add_executable(canvas_cells canvas_cells.cpp)
 target_link_libraries(canvas_cells PRIVATE hexora_font)
 

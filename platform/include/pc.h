@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Video memory: segment B800h, 64 KiB. An address in it is a 16-bit offset, so nothing the
-// program computes can reach outside video memory. Bytes are relaxed atomics: the display
-// refresh reads them while the program stores.
+// program computes can reach outside video memory. Bytes are relaxed atomics, so that any thread
+// may read them while the program stores.
 typedef uint16_t VPTR;
 extern std::atomic<uint8_t> PC_VIDEO[0x10000];
 

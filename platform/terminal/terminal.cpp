@@ -11,6 +11,7 @@
 #include "kitty_image.h"
 #include "cga.h"
 #include "cp866.h"
+#include "data_finder.h"
 #include "keys.h"
 #include "backend.h"
 #include "screen_writer.h"
@@ -168,14 +169,34 @@ std::string cap(const char *name) {
 
 std::string move_to(int row, int col) { return capability::with_numbers(setup.seq.cup, row, col); }
 
+// TERM as a message names it: its control bytes escaped, and no longer than a line.
+std::string term_named() {
+  const char *term = getenv("TERM");
+  std::string t = term ? term : "";
+  return "TERM=" + data_finder::shown(t.size() > 64 ? t.substr(0, 64) + "..." : t);
+}
+
+// Why the terminal's description was not read, from setupterm's status.
+std::string why_no_description(int status) {
+  const char *term = getenv("TERM");
+  if (!term || !*term) return "TERM is empty or not set: no terminal description to draw the screen with";
+  if (strlen(term) > 128)
+    return "TERM is too long to name a terminal (" + std::to_string(strlen(term)) + " bytes)";
+  if (status == 1) return term_named() + " is a hardcopy terminal";
+  if (status == -1) return "no terminfo database to look up " + term_named() + " in";
+  return "no terminfo entry for " + term_named();
+}
+
 // Reads the terminal's description on term_fd; the graphics mode can be shown when the cursor
-// can be addressed with numbers.
-void describe() {
+// can be addressed with numbers. When it cannot, the reason.
+std::string describe() {
   int status = 0;
-  if (setupterm(nullptr, setup.term_fd, &status) != 0) return;
+  if (setupterm(nullptr, setup.term_fd, &status) != 0) return why_no_description(status);
   Sequences &seq = setup.seq;
   seq.cup = cap("cup");
-  if (seq.cup.empty() || !capability::takes_only_numbers(seq.cup)) return;
+  if (seq.cup.empty()) return term_named() + " cannot move its cursor (its terminfo entry has no cup)";
+  if (!capability::takes_only_numbers(seq.cup))
+    return term_named() + ": its cursor address (cup) takes more than numbers";
   seq.clear = cap("clear");
   seq.enter = cap("smcup") + cap("enacs");
   seq.hide = cap("civis");
@@ -203,10 +224,13 @@ void describe() {
   w.rmacs = seq.rmacs;
   w.scrolls_at_end = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   w.park_cursor = seq.hide.empty();
-  if (seq.leave.size() > sizeof setup.leave_bytes) return;
+  if (seq.leave.size() > sizeof setup.leave_bytes)
+    return term_named() + ": the sequences that leave the screen take " + std::to_string(seq.leave.size()) +
+           " bytes, over " + std::to_string(sizeof setup.leave_bytes);
   memcpy(setup.leave_bytes, seq.leave.data(), seq.leave.size());
   setup.leave_length = seq.leave.size();
   setup.can_show = true;
+  return "";
 }
 
 void measure() {
@@ -453,8 +477,12 @@ void prepare() {
   if (prepared) return;
   prepared = true;
   setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (setup.term_fd >= 0) describe();
-  if (!setup.can_show) return;
+  std::string why = setup.term_fd >= 0 ? describe()
+                                       : std::string("no terminal to show the screen on: /dev/tty: ") + strerror(errno);
+  if (!setup.can_show) {
+    PC_NOTE("hexora: " + why + "; the result is printed instead");
+    return;
+  }
   read_locale();
   setup.can_ask = answers_come_on_keyboard();
   read_place();

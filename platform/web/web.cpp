@@ -4,7 +4,9 @@
 //
 // The machine hands a frame when the program is about to stop drawing (at a mode set, before a
 // pause, before the key read sleeps, after console output and at the exit), and it goes to the
-// page at once. Nothing runs on either side while the program sleeps.
+// page at once. Nothing runs on either side while the program sleeps. The frame is sent again
+// when the key read is about to sleep, marked as the screen at rest: it stays as it is until a
+// key comes.
 #include "backend.h"
 #include "cellmap.h"
 #include "cga.h"
@@ -13,14 +15,27 @@
 
 #include <emscripten.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+// The last frame handed, as the page was sent it.
 std::vector<uint32_t> pixels(screen_pixels);
+std::string rows;
+bool graphics = false;
+
+// Sends the page the last frame; resting, it is the screen the key read leaves standing.
+void send(bool resting) {
+  // The ARGB words of black and white are the same bytes as the canvas's RGBA.
+  MAIN_THREAD_EM_ASM(
+      { Module["hexoraFrame"](HEAPU8.slice($0, $0 + $1), UTF8ToString($2), $3, $4); },
+      pixels.data(), screen_pixels * 4, rows.c_str(), graphics, resting);
+}
 
 // One row of font codes as its characters, trailing blanks left off, and a line feed.
 std::string row_text(const uint8_t *codes, int count) {
@@ -74,7 +89,7 @@ void BE_START(int, char **) {}
 // Hands the page the frame, as pixels and as text; the call waits for the page to take its
 // copy, so frames arrive in order and before the exit.
 void BE_SHOW(const Frame &f) {
-  std::string rows;
+  graphics = f.graphics;
   if (f.graphics) {
     video_pixels(f.video, pixels.data());
     rows = video_rows(f.video);
@@ -82,10 +97,10 @@ void BE_SHOW(const Frame &f) {
     console_pixels(f.console, pixels.data());
     rows = console_rows(f.console);
   }
-  // The ARGB words of black and white are the same bytes as the canvas's RGBA.
-  MAIN_THREAD_EM_ASM({ Module["hexoraFrame"](HEAPU8.slice($0, $0 + $1), UTF8ToString($2), $3); },
-                     pixels.data(), screen_pixels * 4, rows.c_str(), f.graphics);
+  send(false);
 }
+
+void BE_KEYWAIT() { send(true); }
 
 // Written out at once: the page shows standard output as it comes.
 void BE_CONSOLE(const char *text, size_t len) {
@@ -94,3 +109,12 @@ void BE_CONSOLE(const char *text, size_t len) {
 }
 
 void BE_RESTORE() {}
+
+// The end of the run, told to the page's thread, which ends the runtime and with it this
+// thread; until then this thread sleeps. The exit is called through a pointer the compiler
+// cannot see through: it does come back here, and must not run into a trap.
+void BE_QUIT(int status) {
+  void (*volatile force_exit)(int) = emscripten_force_exit;
+  force_exit(status);
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}

@@ -9,8 +9,9 @@
 // the one thread that created them, and the main thread runs the program.
 // Signals are taken by a thread of their own with sigwait, so the restore runs outside a
 // signal handler.
-#include "keys.h"
 #include "backend.h"
+#include "data_finder.h"
+#include "keys.h"
 #include "pixels.h"
 #include "signals.h"
 #include "tty.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -42,7 +44,16 @@ struct Life {
   bool close_asked = false;                     // under m
   std::thread::id monitor_id;                   // under m
   std::atomic<bool> has_window{false};          // set once BE_START knows
+  std::string no_window_why;                    // under m: why there is none, when there is none
 } life;
+
+// A display that takes the connection and never answers would hold the start for ever: after
+// this long without a window the run goes on without one, as it does without a display.
+constexpr auto display_wait = std::chrono::seconds(5);
+
+// The connection to the X server broke: the window and its keys are gone, and no call of the
+// window's may be made any more.
+std::atomic<bool> display_lost{false};
 
 // The last frame handed, as the monitor's pixels, from the program's thread to the monitor's.
 struct Picture {
@@ -143,12 +154,42 @@ std::string drivers() {
   return list;
 }
 
-bool open_window() {
+std::string display_named() {
+  const char *d = getenv("DISPLAY");
+  return data_finder::shown(d ? d : "");
+}
+
+// Xlib's answer to a broken connection prints its own words and ends the process with status 1;
+// this one says it in the program's words and ends as the end of the keyboard does. It runs on
+// whichever thread met the break, and never returns.
+int lost_display(void *) {
+  display_lost = true;
+  PC_NOTE("hexora: the connection to the display " + display_named() + " was lost");
+  PC_EXIT(4);
+}
+
+// Xlib is loaded by SDL, so its handler is set through the library already in the process.
+void answer_lost_display() {
+  using Handler = int (*)(void *);
+  void *x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"))) set(lost_display);
+}
+
+// The window, or false with the reason in WHY.
+bool open_window(std::string &why) {
   std::string list = drivers();
-  if (list.empty()) return false;
+  if (list.empty()) {
+    why = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = std::string("cannot open the display: ") + SDL_GetError();
+    return false;
+  }
+  answer_lost_display();
   int w, h;
   first_size(w, h);
   dev.win = SDL_CreateWindow("Hexora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -161,6 +202,7 @@ bool open_window() {
     dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (dev.win && !dev.ren) dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_SOFTWARE);
   if (!dev.ren) {
+    why = std::string("cannot open a window: ") + SDL_GetError();
     if (dev.win) SDL_DestroyWindow(dev.win);
     SDL_Quit();
     return false;
@@ -266,11 +308,18 @@ bool handle(const SDL_Event &e) {
 // The monitor thread: it sleeps until an event comes, and draws the last frame when one was
 // handed or the window needs it.
 void monitor() {
-  bool opened = open_window();
+  std::string why;
+  bool opened = open_window(why);
   {
-    std::lock_guard l(life.m);
+    std::unique_lock l(life.m);
+    if (life.window != WindowState::starting) {  // too late: the run went on without it
+      l.unlock();
+      if (opened) SDL_Quit();
+      return;
+    }
     life.monitor_id = std::this_thread::get_id();
     life.window = opened ? WindowState::open : WindowState::none;
+    life.no_window_why = why;
   }
   life.cv.notify_all();
   if (!opened) return;
@@ -301,7 +350,11 @@ void BE_START(int, char **) {
   take_signals();
   std::thread(monitor).detach();
   std::unique_lock l(life.m);
-  life.cv.wait(l, [] { return life.window != WindowState::starting; });
+  if (!life.cv.wait_for(l, display_wait, [] { return life.window != WindowState::starting; })) {
+    life.window = WindowState::none;
+    life.no_window_why = "no answer from the display " + display_named() + " in " +
+                         std::to_string(display_wait.count()) + " s";
+  }
   life.has_window = life.window == WindowState::open;
   l.unlock();
   // With a window, its keys are the keyboard and standard input is left alone: its end ends
@@ -309,12 +362,19 @@ void BE_START(int, char **) {
   if (!life.has_window) keys_from_stdin();
 }
 
-// The text modes always; mode 6 only with a window to show it.
-bool BE_HASMODE(uint8_t mode) { return is_text_mode(mode) || (mode == 6 && life.has_window); }
+// The text modes always; mode 6 only with a window to show it, and else the reason is said.
+bool BE_HASMODE(uint8_t mode) {
+  if (mode != 6) return is_text_mode(mode);
+  if (!life.has_window) {
+    std::lock_guard l(life.m);
+    PC_NOTE("hexora: " + life.no_window_why + "; the result is printed instead");
+  }
+  return life.has_window;
+}
 
 // The frame as pixels, made here so the monitor only copies them to the window.
 void BE_SHOW(const Frame &f) {
-  if (!life.has_window) return;
+  if (!life.has_window || display_lost) return;
   {
     std::lock_guard l(picture.m);
     if (f.graphics)
@@ -331,7 +391,7 @@ void BE_SHOW(const Frame &f) {
 // Closes the window (on the monitor thread, which makes every SDL call) and puts the terminal
 // back. Any thread may call it, any number of times.
 void BE_RESTORE() {
-  {
+  if (!display_lost) {
     std::unique_lock l(life.m);
     if (life.window == WindowState::open) {
       if (std::this_thread::get_id() == life.monitor_id) {
