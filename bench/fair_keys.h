@@ -16,11 +16,24 @@
 #include <thread>
 
 // The random time between keys: uniform from lo to hi, slept (the kernel's timer wakes the
-// keyboard thread) or busy-waited (the thread watches the clock).
+// keyboard thread) or busy-waited (the thread watches the clock); jittered, each gap then
+// lengthened by 1 to 1024 processor cycles at random, so that the key's moment is random to the
+// cycle even where the clock and the code would time it alike.
 struct KeyGaps {
   std::chrono::nanoseconds lo, hi;
   bool slept;
+  bool jittered = false;
 };
+
+// About N cycles: a chain of N dependent decrements.
+inline void spin_cycles(uint64_t n) {
+#if defined(__x86_64__)
+  asm volatile("1: dec %0\n\tjnz 1b" : "+r"(n));
+#else
+  for (volatile uint64_t i = n; i > 0; i = i - 1) {
+  }
+#endif
+}
 
 inline void busy_wait(std::chrono::nanoseconds ns) {
   auto end = std::chrono::steady_clock::now() + ns;
@@ -37,11 +50,14 @@ inline void pin_to(int cpu) {
   pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
-// Enters a key after each gap until it is destroyed.
+inline void key_in() { PC_KEYIN(' '); }
+
+// Enters a key after each gap until it is destroyed, through the machine's keyboard interrupt
+// or through KEY.
 class Keyboard {
  public:
-  explicit Keyboard(KeyGaps gaps, int cpu = -1, uint64_t seed = 20261222)
-      : thread_([this, gaps, cpu, seed] {
+  explicit Keyboard(KeyGaps gaps, int cpu = -1, uint64_t seed = 20261222, void (*key)() = key_in)
+      : thread_([this, gaps, cpu, seed, key] {
           pin_to(cpu);
           prctl(PR_SET_TIMERSLACK, 1UL);  // a sleep as long as asked, not 50 us more
           std::mt19937_64 rng(seed);
@@ -52,7 +68,8 @@ class Keyboard {
               std::this_thread::sleep_for(d);
             else
               busy_wait(d);
-            PC_KEYIN(' ');
+            if (gaps.jittered) spin_cycles(1 + rng() % 1024);
+            key();
           }
         }) {}
   ~Keyboard() {

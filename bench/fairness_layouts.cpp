@@ -1,15 +1,18 @@
 // Is the parity fair wherever the compiler puts the poll loop? ROLL and the plain poll (the same
-// loop without the platform's fence), each compiled at several shifts of the loop within a
-// 64-byte line of code, wait for keys that a keyboard thread enters at random moments, busy-waited
-// or slept between keys; for each, the share of odd counts with its 99.9% interval, and the polls
-// a second.
+// loop without the platform's fence; "apart" with its two words on cache lines of their own),
+// each compiled at several shifts of the loop within a 64-byte line of code, wait for keys that
+// a keyboard thread enters at random moments, busy-waited or slept between keys. For each: the
+// share of odd counts with its 99.9% interval, the lowest and highest share among the run's ten
+// tenths (a lean that comes and goes shows there), and the polls a second.
 // Usage: fairness_layouts [--lines N] [--cpus POLL,KEYS] [--long]
 //   --lines  waits per row (default 100000)
 //   --cpus   the CPUs of the polling thread and of the keyboard thread
-//   --long   also keys 1 to 5 ms and 40 to 200 ms apart, slept (some twenty minutes more)
+//   --long   also keys 100 to 500 us, 1 to 5 ms and 40 to 200 ms apart, slept (some twenty
+//            minutes more)
 #include "fair_keys.h"
 #include "poll_shifts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +20,7 @@
 #include <string>
 
 // The copies of ROLL's module and of the plain poll, one for each shift (see CMakeLists.txt).
-#define X(S) uint32_t ROLL_##S(); uint32_t plain_poll_##S();
+#define X(S) uint32_t ROLL_##S(); uint32_t plain_poll_##S(); uint32_t apart_poll_##S(); void apart_key_##S();
 POLL_SHIFTS
 #undef X
 
@@ -29,10 +32,12 @@ struct Poll {
   int shift;
   const char *name;
   uint32_t (*wait)();
+  void (*key)();
 };
 
 const Poll polls[] = {
-#define X(S) {S, "ROLL", ROLL_##S}, {S, "plain", plain_poll_##S},
+#define X(S) {S, "ROLL", ROLL_##S, key_in}, {S, "plain", plain_poll_##S, key_in}, \
+             {S, "apart", apart_poll_##S, apart_key_##S},
     POLL_SHIFTS
 #undef X
 };
@@ -43,31 +48,37 @@ std::string shown(KeyGaps g) {
   };
   std::string lo = us(g.lo), hi = us(g.hi);
   if (lo.substr(lo.size() - 2) == hi.substr(hi.size() - 2)) lo.resize(lo.size() - 3);
-  return std::string(g.slept ? "slept " : "busy ") + lo + "-" + hi;
+  return std::string(g.slept ? "slept " : g.jittered ? "busy+jitter " : "busy ") + lo + "-" + hi;
 }
 
 int leaning = 0;
 
 void row(const Poll &p, KeyGaps gaps, long lines, int key_cpu) {
   PC_RESET(3);
-  long odd = 0;
-  double polls = 0, seconds = 0;
+  long odd = 0, tenth = std::max(lines / 10, 1L), odd_in_tenth = 0;
+  double polls = 0, seconds = 0, lowest = 1, highest = 0;
   {
-    Keyboard keys(gaps, key_cpu, 7919u * unsigned(p.shift) + 1);
+    Keyboard keys(gaps, key_cpu, 7919u * unsigned(p.shift) + 1, p.key);
     for (long i = 0; i < lines; i++) {
       auto t0 = std::chrono::steady_clock::now();
       uint32_t n = p.wait();
       seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       polls += n;
       odd += n & 1;
+      odd_in_tenth += n & 1;
+      if ((i + 1) % tenth == 0) {
+        lowest = std::min(lowest, double(odd_in_tenth) / double(tenth));
+        highest = std::max(highest, double(odd_in_tenth) / double(tenth));
+        odd_in_tenth = 0;
+      }
     }
   }
   double share = double(odd) / double(lines), h = half_width(share, lines);
   bool holds = share - h <= 0.5 && 0.5 <= share + h;
   if (!holds && std::strcmp(p.name, "ROLL") == 0) leaning++;
-  printf("%5d  %-5s  %-18s %7ld  %.4f  %.4f to %.4f  %5.2f G  %s\n", p.shift, p.name,
-         shown(gaps).c_str(), lines, share, share - h, share + h, polls / seconds / 1e9,
-         holds ? "holds 1/2" : "LEANS");
+  printf("%5d  %-5s  %-22s %7ld  %.4f  %.4f to %.4f  %.3f to %.3f  %5.2f G  %s\n", p.shift,
+         p.name, shown(gaps).c_str(), lines, share, share - h, share + h, lowest, highest,
+         polls / seconds / 1e9, holds ? "holds 1/2" : "LEANS");
   fflush(stdout);
 }
 
@@ -91,14 +102,18 @@ int main(int argc, char **argv) {
   }
   pin_to(poll_cpu);
   printf("shift: bytes of padding before the poll's function, which starts a 64-byte line\n");
-  printf("shift  poll   keys                 lines  odd     99.9%% interval    polls/s\n");
+  printf("shift  poll   keys                     lines  odd     99.9%% interval    tenths          polls/s\n");
+  auto is = [](const Poll &p, const char *name) { return std::strcmp(p.name, name) == 0; };
   for (const Poll &p : polls) row(p, {5us, 25us, false}, lines, key_cpu);
   for (const Poll &p : polls)
-    if (p.shift % 8 == 0) row(p, {10us, 50us, true}, lines, key_cpu);
+    if (p.shift % 16 == 0 && !is(p, "apart")) row(p, {5us, 25us, false, true}, lines, key_cpu);
+  for (const Poll &p : polls)
+    if (p.shift % 8 == 0 && !is(p, "apart")) row(p, {10us, 50us, true}, lines, key_cpu);
   if (long_gaps)
     for (const Poll &p : polls)
-      if (p.shift % 16 == 0) {
-        row(p, {1ms, 5ms, true}, lines / 10, key_cpu);
+      if (p.shift % 16 == 0 && !is(p, "apart")) {
+        row(p, {100us, 500us, true}, lines / 4, key_cpu);
+        row(p, {1ms, 5ms, true}, lines / 20, key_cpu);
         row(p, {40ms, 200ms, true}, lines / 100, key_cpu);
       }
   printf("ROLL: %s\n", leaning ? "an interval without 1/2" : "every interval holds 1/2");
