@@ -10,7 +10,7 @@
 //   --keys   only keys so timed, at every shift, for every poll (by default busy-waited keys
 //            so, and jittered and slept keys for fewer shifts and for ROLL and plain only)
 //   --cpus   the CPUs of the polling thread and of the keyboard thread
-//   --long   also keys 100 to 500 us, 1 to 5 ms and 40 to 200 ms apart, slept (some twenty
+//   --long   also keys 100 to 500 us, 1 to 5 ms and 40 to 200 ms apart, slept (some ten
 //            minutes more)
 #include "fair_keys.h"
 #include "poll_shifts.h"

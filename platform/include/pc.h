@@ -31,9 +31,9 @@ uint16_t PC_GETTAIL();
 #else
 // A poll of ROLL begins with the head's read, and the fence before it lets the read begin only
 // once every instruction before it has completed: no two polls are ever in flight together,
-// so they follow one another at one steady pace. Polls that overlap fall at times, at any code
-// layout, into a rhythm of uneven pairs, and then the parity of the count leans by up to a
-// quarter (bench/fairness_layouts.cpp measures both).
+// so they follow one another at one steady pace, wherever the loop lies in the code. Polls
+// that overlap fall at times, at any code layout, into a rhythm of uneven pairs, and then the
+// parity of the count leans, to 0.35 or 0.69 in a spell (bench/fairness_layouts.cpp).
 inline uint16_t PC_GETHEAD() {
 #if defined(__x86_64__) || defined(__i386__)
   asm volatile("lfence" ::: "memory");
