@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint8_t esc = 0x1B;
 
-// A CSI longer than this is no key's; it ends as one keystroke all the same.
-constexpr size_t csi_max = 32;
+// A CSI is one keystroke to its final byte, however long (a terminal's answer may run to
+// any length); of a longer one, only this many bytes are kept.
+constexpr size_t csi_max = 256;
 
 }  // namespace
 
@@ -71,8 +72,7 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
       bool intermediate_seen = uint8_t(part.back()) >= 0x20 && uint8_t(part.back()) <= 0x2F;
       if (b >= 0x40 && b <= 0x7E) return add_done();
       if ((b >= 0x30 && b <= 0x3F && !intermediate_seen) || (b >= 0x20 && b <= 0x2F)) {
-        part += char(b);
-        if (part.size() >= csi_max) done();
+        if (part.size() < csi_max) part += char(b);
         return;
       }
       return cut();
@@ -88,14 +88,12 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
 
 uint16_t keycode(std::string_view key) { return key.size() == 1 ? uint8_t(key[0]) : 0; }
 
-void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view)) {
+void keyboard_read(int fd, void (*entered)(), bool (*replied)(std::string_view)) {
   KeyDecoder d;
   auto enter = [&](const std::vector<std::string> &keys) {
     for (const std::string &k : keys) {
-      if (is_terminal_reply(k)) {
-        if (replied) replied(k);
-        continue;
-      }
+      bool offered = replied && k.size() >= 2 && k[0] == char(esc) && k[1] == '[';
+      if ((offered && replied(k)) || is_answer_only(k)) continue;
       PC_KEYIN(keycode(k));
       if (entered) entered();
     }
@@ -120,7 +118,7 @@ void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view))
   if (entered) entered();
 }
 
-void keyboard_start(int fd, void (*entered)(), void (*replied)(std::string_view)) {
+void keyboard_start(int fd, void (*entered)(), bool (*replied)(std::string_view)) {
   std::thread([=] {
     keyboard_read(fd, entered, replied);
     PC_WATCH_ENDED();

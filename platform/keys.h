@@ -33,9 +33,10 @@ uint16_t keycode(std::string_view key);
 
 // Reads fd until the end of input, entering each keystroke as it completes and calling entered
 // (if given) after each; then reports the end of input. The reader thread's loop, on the
-// calling thread. The terminal's answers (replies.h) are no keystrokes: each goes to replied,
-// if given, and is never entered.
-void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view) = nullptr);
+// calling thread. Each CSI sequence is offered to replied, if given, before it is entered: one
+// it takes (an answer the terminal owes) is no keystroke. Answers that no key sends
+// (replies.h) are never entered, taken or not.
+void keyboard_read(int fd, void (*entered)(), bool (*replied)(std::string_view) = nullptr);
 
 // Starts the reader thread on fd; after the end of input it keeps watch (PC_WATCH_ENDED).
-void keyboard_start(int fd, void (*entered)(), void (*replied)(std::string_view) = nullptr);
+void keyboard_start(int fd, void (*entered)(), bool (*replied)(std::string_view) = nullptr);

@@ -95,11 +95,12 @@ struct Display {
 } display;
 
 // The terminal is written without blocking. A frame waits while the terminal takes nothing (a
-// slow line, or output stopped by Ctrl-S) until the run is on its way out.
+// slow line, or output stopped by Ctrl-S) until the run is on its way out; then the rest of it
+// is left unsent.
 void write_all(const std::string &out) {
   const char *p = out.data();
   size_t n = out.size();
-  while (n > 0) {
+  while (n > 0 && !shared.ending) {
     ssize_t w = write(setup.term_fd, p, n);
     if (w > 0) {
       p += w;
@@ -224,8 +225,11 @@ void read_locale() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
   display.facts.locale_set = locale_set_of(locale);
   static std::array<std::string, 256> own;
+  static std::array<char32_t, 128> shown;
   for (int c = 0; c < 256; c++) own[c] = locale_bytes(locale, cp866::chars[c]);
+  for (int b = 0x80; b < 0x100; b++) shown[b - 0x80] = locale_char(locale, uint8_t(b));
   if (locale) freelocale(locale);
+  display.facts.locale_char = [](uint8_t b) { return b >= 0x80 ? shown[b - 0x80] : char32_t(0); };
   display.facts.locale_bytes = [](char32_t ch) {
     std::optional<uint8_t> code = cp866::code_of(ch);
     return code ? own[*code] : std::string();
@@ -239,28 +243,87 @@ void read_locale() {
 // controlling one (tcgetsid fails on any other).
 bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd) != -1; }
 
+// One round of questions, ended by the device attributes request: for each question, the
+// cursor's place after it, as far as the terminal answered.
+struct Answers {
+  std::vector<std::optional<CursorReport>> places;
+  Round round;
+};
+Answers ask(const std::vector<std::string> &texts, bool private_form,
+            std::chrono::milliseconds first, std::chrono::milliseconds patience) {
+  const std::string home = move_to(0, 0);
+  std::string out;
+  for (const std::string &t : texts)
+    out += home + t + (private_form ? std::string(ask_private) : setup.seq.ask_cursor);
+  replies.asked(!private_form);
+  write_all(out + std::string(ask_attributes));
+  Answers a;
+  a.round = replies.collect(first, patience);
+  for (size_t i = 0; i < texts.size(); i++)
+    a.places.push_back(i < a.round.reports.size() ? std::optional(a.round.reports[i].at)
+                                                  : std::nullopt);
+  return a;
+}
+
+std::string text_of_question(const Question &q) {
+  if (q.line_drawing)
+    return line_drawing_bytes(display.facts, std::string(q.chars.begin(), q.chars.end()));
+  std::string t;
+  for (char32_t c : q.chars) t += utf8::encode(c);
+  return t;
+}
+
 // Asks the terminal, on the cleared screen, whether it reads UTF-8 and, if so, which of the
-// font's characters it draws wider than one cell.
+// font's characters it draws wider than one cell; then which pieces of its line-drawing set.
+// The first round asks the cursor in both forms: where the private one is answered, it alone
+// is asked from then on. A character not measured counts as wide.
 ProbeAnswer probe() {
-  const std::string home = move_to(0, 0), &ask = setup.seq.ask_cursor;
-  replies.expect(1);
-  write_all(questions({utf8::encode(utf8_test_char)}, home, ask));
-  std::vector<CursorReport> first = replies.collect(probe_patience);
-  if (first.empty()) return {};
-  std::vector<char32_t> candidates;
-  if (first[0] == CursorReport{1, 2}) candidates = width_candidates();
-  std::string letters;
-  std::vector<std::string> texts;
-  for (char32_t c : candidates) texts.push_back(utf8::encode(c));
-  for (char l : line_drawing_letters()) {
-    std::string t = line_drawing_bytes(display.facts, l);
-    if (t.empty()) continue;
-    letters += l;
-    texts.push_back(t);
+  ProbeAnswer a;
+  a.asked = true;
+  std::string first_text = utf8::encode(utf8_test_char) + std::string(ask_private);
+  Answers first = ask({first_text}, false, first_answer_bound, first_answer_bound);
+  if (first.round.reports.empty()) return a;
+  a.answered = true;
+  a.utf8 = first.round.reports[0].at == CursorReport{1, 2};
+  bool private_form = std::any_of(first.round.reports.begin(), first.round.reports.end(),
+                                  [](const Report &r) { return r.private_form; });
+  if (!first.round.complete) return a;
+  auto patience = patience_for(first.round.first_answer);
+  size_t most = size_t(std::clamp((display.width - 1) / 2, 1, 16));
+
+  std::vector<Question> questions;
+  if (a.utf8) questions = runs_of(width_candidates(), false, most);
+  std::vector<char32_t> letters;
+  for (char l : line_drawing_letters())
+    if (!line_drawing_bytes(display.facts, std::string(1, l)).empty()) letters.push_back(l);
+  for (Question &q : runs_of(letters, true, most)) questions.push_back(q);
+  auto wide = [&](const Question &q) {
+    for (char32_t c : q.chars)
+      if (q.line_drawing)
+        a.wide_line_drawing += char(c);
+      else
+        a.wide.push_back(c);
+  };
+  auto ask_all = [&](const std::vector<Question> &qs) {
+    std::vector<std::string> texts;
+    for (const Question &q : qs) texts.push_back(text_of_question(q));
+    return ask(texts, private_form, patience, patience);
+  };
+  if (questions.empty()) return a;
+
+  Answers runs = ask_all(questions);
+  std::vector<Question> singles;
+  for (size_t i = 0; i < questions.size(); i++) {
+    RunWidth w = run_width(questions[i], runs.places[i]);
+    if (w == RunWidth::wide || (w == RunWidth::mixed && !runs.round.complete)) wide(questions[i]);
+    if (w != RunWidth::mixed || !runs.round.complete) continue;
+    for (char32_t c : questions[i].chars) singles.push_back({{c}, questions[i].line_drawing});
   }
-  replies.expect(int(texts.size()));
-  write_all(questions(texts, home, ask));
-  return read_answers(first, candidates, letters, replies.collect(probe_patience));
+  if (singles.empty()) return a;
+  Answers alone = ask_all(singles);
+  for (size_t i = 0; i < singles.size(); i++)
+    if (run_width(singles[i], alone.places[i]) != RunWidth::narrow) wide(singles[i]);
+  return a;
 }
 
 // The terminal is cleared: it shows blanks, and every cell is compared afresh.
@@ -371,8 +434,10 @@ void signalled(int sig) {
     return;
   }
   // A signal that ends the program: restored, it ends the program by the default action, so
-  // the shell sees which signal it was.
+  // the shell sees which signal it was. What the terminal has not yet shown is dropped, so on a
+  // slow line the exit does not wait for the rest of the screen.
   shared.finished = true;
+  tcflush(setup.term_fd, TCOFLUSH);
   restore();
   tty::raise_default(sig);
   _exit(128 + sig);
@@ -453,7 +518,7 @@ void BE_START(int, char **) {
   for (int sig : noted_signals) tty::catch_signal(sig, forward, SA_RESTART);
   tty::catch_faults(restore);
   setup.keyboard_mode = tty::enter_keyboard_mode(key_fd);
-  keyboard_start(key_fd, entered, [](std::string_view r) { replies.offer(r); });
+  keyboard_start(key_fd, entered, [](std::string_view r) { return replies.offer(r); });
 }
 
 bool BE_HASMODE(uint8_t mode) {
@@ -490,6 +555,8 @@ void BE_KEYWAIT() {
 void BE_CONSOLE(const char *text, size_t len) { fwrite(text, 1, len, stdout); }
 
 void BE_RESTORE() {
+  // Answers the terminal still owes are taken here, not left to reach the shell.
+  replies.settle(late_bound);
   shared.ending = true;  // a frame waiting on the terminal lets go of the lock
   std::lock_guard held(display.lock);
   shared.finished = true;

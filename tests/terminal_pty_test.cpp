@@ -146,6 +146,8 @@ TEST(Consultation_on_a_pty, a_utf8_terminal_gets_the_font_in_utf8) {
   ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
   FakeTerminal &t = c.terminal();
   EXPECT_GT(t.cursor_questions(), 1) << "the widths are asked for too";
+  EXPECT_LE(t.cursor_questions(), 24) << "in runs, not one character at a time";
+  EXPECT_EQ(t.attribute_questions(), 2) << "two rounds, each ended by device attributes";
   EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "╔═╗");
   EXPECT_EQ(t.text(24, 0, 2) + t.text(24, 79, 1), "╚═╝");
   expect_one_column_each(t);
@@ -195,8 +197,9 @@ TEST(Consultation_on_a_pty, answers_that_nobody_asked_for_are_not_keys) {
   c.cast();
   // Once the title moves, a device attributes answer and a cursor report come unasked.
   ASSERT_TRUE(c.until([&] { return c.terminal().text(20, 60, 1) == "■"; }, 10s));
-  c.type("\x1B[?64;1;2;6;9;15;18;21;22c");
-  c.type("\x1B[12;40R");
+  c.type("\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c");
+  c.type("\x1B[?12;40R");
+  c.type("\x1B[0n");
   ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s))
       << "the title stopped at " << c.terminal().text(20, 0, 80);
   EXPECT_TRUE(c.running());
@@ -220,13 +223,26 @@ TEST(Consultation_on_a_pty, a_vt100_without_alternate_screen_gets_line_drawing_a
   EXPECT_TRUE(t.blank()) << "nothing of the screen is left over the shell's";
 }
 
-TEST(Consultation_on_a_pty, a_terminal_that_never_answers_counts_as_8bit_in_the_c_locale) {
+TEST(Consultation_on_a_pty, shift_f3_casts_as_any_key) {
+  Consultation c({}, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(c.until([&] { return c.sent().find("Please press") != std::string::npos; }, 5s));
+  for (int i = 0; i < 6; i++) {
+    c.pump(150ms);
+    c.type("\x1B[1;2R");  // the shape of a cursor report, with none owed
+  }
+  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  c.type("\x1B[1;5R");  // Ctrl-F3 closes the screen
+  EXPECT_EQ(c.ended(), 0);
+}
+
+TEST(Consultation_on_a_pty, a_terminal_that_never_answers_gets_ascii_alone) {
   FakeTerminal::Options o;
   o.utf8 = false;
   o.answers = false;
   o.c1_controls = true;
   Consultation c(o, "xterm-256color", "C");
-  ASSERT_TRUE(c.cast_until_title("` KH??A ?EPEMEH `")) << c.terminal().text(20, 0, 80);
+  ASSERT_TRUE(c.cast_until_title("* KH??A ?EPEMEH *")) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().text(22, 0, 2), "+=");
   EXPECT_EQ(c1_bytes(c.sent()), 0);
   EXPECT_EQ(c.close(), 0);
 }
