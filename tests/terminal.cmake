@@ -33,10 +33,15 @@ add_library(hexora_fake_terminal STATIC fake_terminal.cpp)
 target_include_directories(hexora_fake_terminal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(terminal_text_test PRIVATE hexora_fake_terminal)
 
+# A slow line between a terminal and a program: delay, jitter, a rate, answers cut short.
+add_executable(slow_line slow_line.cpp)
+target_link_libraries(slow_line PRIVATE util)
+
 add_executable(terminal_pty_test terminal_pty_test.cpp)
 target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtest_main util)
-target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>")
-add_dependencies(terminal_pty_test hexora books)  # the shipped book, found beside the program
+target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>"
+                           SLOW_LINE_BIN="$<TARGET_FILE:slow_line>")
+add_dependencies(terminal_pty_test hexora books slow_line)  # the shipped book, found beside the program
 gtest_discover_tests(terminal_pty_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # Whole runs under hostile conditions, in the same harness (some 50 s).

@@ -15,8 +15,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,7 +29,19 @@ const std::string title = "■ КНИГА ПЕРЕМЕН ■";
 
 class Consultation {
 public:
-  Consultation(FakeTerminal::Options o, const char *term, const char *locale) : term_(o) {
+  // LINE: the options of a slow line between the terminal and the program (none: no such
+  // line). SHELL: a shell command that runs the program, named $0, in place of the program.
+  Consultation(FakeTerminal::Options o, const char *term, const char *locale,
+               std::vector<std::string> line = {}, const std::string &shell = "")
+      : term_(o) {
+    std::vector<std::string> args;
+    if (!line.empty()) {
+      args = {SLOW_LINE_BIN};
+      args.insert(args.end(), line.begin(), line.end());
+      args.push_back("--");
+    }
+    if (!shell.empty()) args.insert(args.end(), {"/bin/sh", "-c", shell});
+    args.push_back(HEXORA_BIN);
     dir_ = std::filesystem::temp_directory_path() / ("hexora-pty-" + std::to_string(getpid()) +
                                                      "-" + std::to_string(++count_));
     std::filesystem::create_directories(dir_);
@@ -39,7 +53,10 @@ public:
       if (chdir(dir_.c_str()) != 0) _exit(126);
       setenv("TERM", term, 1);
       setenv("LC_ALL", locale, 1);
-      execl(HEXORA_BIN, "hexora", nullptr);
+      std::vector<char *> argv;
+      for (std::string &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
       _exit(127);
     }
   }
@@ -54,6 +71,7 @@ public:
   }
 
   FakeTerminal &terminal() { return term_; }
+  const std::filesystem::path &dir() const { return dir_; }
   const std::string &sent() const { return sent_; }
 
   // Reads what the program sends for up to MS, answering as the terminal answers.
@@ -248,3 +266,110 @@ TEST(Consultation_on_a_pty, a_terminal_that_never_answers_gets_ascii_alone) {
 }
 
 }  // namespace
+
+// Consultations across a slow line: a distant terminal, one that sends its bytes one at a time,
+// a serial line of 9600 baud, a terminal that answers only part of the questions. Each is
+// judged as it would be near: the screen in the characters it shows, in one column each.
+struct Far {
+  const char *name;
+  std::vector<std::string> line;
+  FakeTerminal::Options terminal;
+  const char *locale;
+  const char *title;
+  const char *frame;  // the first two cells of row 23
+};
+
+FakeTerminal::Options wide_terminal() {
+  FakeTerminal::Options o;
+  o.wide_ambiguous = true;
+  return o;
+}
+FakeTerminal::Options xterm_terminal() {
+  FakeTerminal::Options o;
+  o.private_reports = true;
+  return o;
+}
+FakeTerminal::Options cut_terminal(int limit) {
+  FakeTerminal::Options o;
+  o.answer_limit = limit;
+  return o;
+}
+FakeTerminal::Options silent_terminal() {
+  FakeTerminal::Options o;
+  o.answers = false;
+  return o;
+}
+
+const std::string ascii_title = "* KH??A ?EPEMEH *";
+
+const Far far_cases[] = {
+    {"ocean_jitter_run_1", {"-d", "100", "-j", "20"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"ocean_jitter_run_2", {"-d", "100", "-j", "20"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"ocean_jitter_run_3", {"-d", "100", "-j", "20"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"far_400ms", {"-d", "400"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"bytes_one_at_a_time", {"-d", "150", "-s"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"serial_9600_baud", {"-r", "960"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"private_reports_150ms", {"-d", "150"}, xterm_terminal(), "C.UTF-8", title.c_str(), "╔═"},
+    {"ambiguous_wide_150ms", {"-d", "150"}, wide_terminal(), "C.UTF-8", ascii_title.c_str(), "+="},
+    {"c_locale_150ms", {"-d", "150"}, {}, "C", title.c_str(), "╔═"},
+    {"answers_cut_by_the_terminal", {"-d", "50"}, cut_terminal(100), "C.UTF-8",
+     "* КНИГА ПЕРЕМЕН *", "+="},
+    {"answers_cut_by_the_line", {"-d", "50", "-c", "100"}, {}, "C.UTF-8", "* КНИГА ПЕРЕМЕН *",
+     "+="},
+    {"never_answers_150ms", {"-d", "150"}, silent_terminal(), "C.UTF-8", ascii_title.c_str(),
+     "+="},
+};
+
+void PrintTo(const Far &f, std::ostream *os) { *os << f.name; }
+
+class Consultation_far_away : public testing::TestWithParam<Far> {};
+
+TEST_P(Consultation_far_away, shows_what_the_terminal_draws_in_one_column_each) {
+  const Far &f = GetParam();
+  Consultation c(f.terminal, "xterm-256color", f.locale, f.line);
+  ASSERT_TRUE(c.cast_until_title(f.title)) << c.terminal().text(20, 0, 80);
+  FakeTerminal &t = c.terminal();
+  EXPECT_EQ(t.text(22, 0, 2), f.frame);
+  expect_one_column_each(t);
+  EXPECT_LE(t.attribute_questions(), 3) << "a few rounds of questions";
+  EXPECT_LE(t.cursor_questions(), 60);
+  EXPECT_EQ(c.close(), 0);
+  EXPECT_FALSE(t.on_alternate_screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Consultation_far_away, testing::ValuesIn(far_cases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// What the terminal sends after the program has ended is left for the shell: here, read.
+TEST(Consultation_far_away_at_exit, leaves_no_answer_for_the_shell) {
+  const std::string shell =
+      "\"$0\"; s=$?; stty -icanon min 0 time 10; dd bs=1 count=200 of=left.txt 2>/dev/null; "
+      "exit $s";
+  Consultation c({}, "xterm-256color", "C.UTF-8", {"-d", "400", "-j", "50"}, shell);
+  c.cast();
+  // The closing key as soon as the screen shows, while the title has only begun to move.
+  ASSERT_TRUE(c.until([&] { return c.terminal().text(22, 0, 2) == "╔═"; }, 10s));
+  c.type("x");
+  EXPECT_EQ(c.ended(), 0);
+  std::string left;
+  if (FILE *f = fopen((c.dir() / "left.txt").c_str(), "rb")) {
+    char buf[256];
+    left.assign(buf, fread(buf, 1, sizeof buf, f));
+    fclose(f);
+  }
+  EXPECT_EQ(left, "") << "the shell reads nothing of the terminal's answers";
+}
+
+TEST(Consultation_far_away_at_exit, ctrl_c_on_a_serial_line_drops_the_screen_still_queued) {
+  Consultation c({}, "xterm-256color", "C.UTF-8", {"-r", "960"});
+  c.cast();
+  // Once the screen has begun to come, long before all of it has.
+  ASSERT_TRUE(c.until([&] { return c.terminal().text(0, 0, 1) != " "; }, 10s));
+  size_t before = c.sent().size();
+  c.type("\x03");
+  EXPECT_EQ(c.ended(), 128 + SIGINT);
+  EXPECT_LT(c.sent().size() - before, 400u) << "what was queued is dropped";
+  EXPECT_FALSE(c.terminal().on_alternate_screen());
+  EXPECT_TRUE(c.terminal().cursor_shown());
+  EXPECT_EQ(c.sent().find("╔"), std::string::npos) << "the banner, still queued, never came";
+}
