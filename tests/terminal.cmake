@@ -20,7 +20,8 @@ set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 300 RUN_SERIAL
 # each case skipped where its terminal or locale is missing (some 30 s).
 add_test(NAME terminals.real
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminals_test.sh $<TARGET_FILE:hexora>)
-set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIAL ON SKIP_RETURN_CODE 77)
+set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIAL ON SKIP_RETURN_CODE 77
+                     ENVIRONMENT SLOW_LINE=$<TARGET_FILE:slow_line>)
 
 # What the terminal back end sends: the choice of bytes, the probe's answers and the frames.
 add_executable(terminal_text_test terminal_text_test.cpp terminal_probe_test.cpp
