@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint8_t esc = 0x1B;
 
-// A CSI is one keystroke to its final byte, however long (a terminal's answer may run to
-// any length); of a longer one, only this many bytes are kept.
-constexpr size_t csi_max = 256;
-
 }  // namespace
 
 std::vector<std::string> KeyDecoder::feed(std::string_view bytes) {
@@ -72,7 +68,7 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
       bool intermediate_seen = uint8_t(part.back()) >= 0x20 && uint8_t(part.back()) <= 0x2F;
       if (b >= 0x40 && b <= 0x7E) return add_done();
       if ((b >= 0x30 && b <= 0x3F && !intermediate_seen) || (b >= 0x20 && b <= 0x2F)) {
-        if (part.size() < csi_max) part += char(b);
+        if (part.size() < key_kept) part += char(b);
         return;
       }
       return cut();

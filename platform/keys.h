@@ -11,6 +11,10 @@
 // How long a bare ESC, or any keystroke cut short, waits for the rest before it counts alone.
 constexpr int key_quiet_ms = 50;
 
+// A CSI sequence is one keystroke to its final byte, however long (a terminal's answer may run
+// to any length); of a longer one, the bytes beyond this many are dropped, its final kept.
+constexpr size_t key_kept = 4096;
+
 // Bytes in, keystrokes out; a keystroke is the bytes one key press sends: one byte, one UTF-8
 // character, or one escape sequence (CSI by its grammar, SS3 and one byte, ESC and one
 // character). A keystroke split across reads is joined.

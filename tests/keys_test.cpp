@@ -101,13 +101,13 @@ TEST(Key_decoder_bytes, a_csi_of_any_length_is_one_keystroke_to_its_final_byte) 
   KeyDecoder d;
   std::string attributes = "\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c";
   EXPECT_EQ(d.feed(attributes + "x"), (Strokes{attributes, "x"}));
-  Strokes got = d.feed("\x1B[" + std::string(5000, '1'));
+  Strokes got = d.feed("\x1B[" + std::string(key_kept + 1000, '1'));
   EXPECT_TRUE(got.empty());
   got = d.feed("~x");
   ASSERT_EQ(got.size(), 2u) << "one keystroke, then the letter after it";
-  EXPECT_LE(got[0].size(), 300u) << "what is kept of it stays small";
+  EXPECT_LE(got[0].size(), key_kept + 1) << "what is kept of it stays bounded";
   EXPECT_EQ(got[0].back(), '~');
-  d.feed("\x1B[" + std::string(5000, '2'));
+  d.feed("\x1B[" + std::string(key_kept + 1000, '2'));
   EXPECT_EQ(d.quiet().size(), 1u) << "one without a final byte ends at the quiet, as one";
 }
 
@@ -208,7 +208,7 @@ TEST(Key_reader, offers_sequences_to_the_back_end_and_never_enters_answers) {
 
 TEST(Key_reader, a_long_answer_is_one_unit_and_its_tail_no_keys) {
   std::string da = "\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c";
-  std::string huge = "\x1B[?" + std::string(600, '1') + "c";
+  std::string huge = "\x1B[?" + std::string(key_kept + 100, '1') + "c";
   for (const std::string &answer : {da, huge}) {
     PC_RESET(3);
     Pipe p;
