@@ -198,6 +198,7 @@ void describe() {
   };
   w.insert_char = one("ich1", "ich");
   w.delete_char = one("dch1", "dch");
+  w.line_insert = one("il1", "il");
   w.smacs = seq.smacs;
   w.rmacs = seq.rmacs;
   w.scrolls_at_end = tigetflag("am") > 0 && tigetflag("xenl") <= 0;

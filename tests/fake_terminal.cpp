@@ -108,6 +108,15 @@ void FakeTerminal::csi(const std::string &p, char final) {
       line.pop_back();
     }
     break;
+  case 'L': {
+    Grid &g = screen();
+    for (int k = 0; k < arg(0, 1); k++) {
+      g.insert(g.begin() + row_, std::vector<std::string>(o_.width, " "));
+      g.pop_back();
+    }
+    col_ = 0;
+    break;
+  }
   case 'J':
     if (arg(0, 0) == 2)
       erase(0, 0, o_.height - 1, o_.width);

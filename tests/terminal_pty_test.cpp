@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string title = "■ КНИГА ПЕРЕМЕН ■";
+const std::string ascii_title = "* KH??A ?EPEMEH *";
 
 class Consultation {
 public:
@@ -241,6 +242,24 @@ TEST(Consultation_on_a_pty, a_vt100_without_alternate_screen_gets_line_drawing_a
   EXPECT_TRUE(t.blank()) << "nothing of the screen is left over the shell's";
 }
 
+// pcansi's line-drawing set is a PC code page's bytes, which a terminal that is no PC console
+// shows as letters of its own set: ASCII look-alikes instead, and the bottom-right corner, which
+// neither margins nor an insert of a character can reach there, by an inserted line.
+TEST(Consultation_on_a_pty, pcansi_off_a_pc_console_gets_ascii_and_its_last_corner) {
+  FakeTerminal::Options o;
+  o.utf8 = false;
+  Consultation c(o, "pcansi", "C");
+  ASSERT_TRUE(c.cast_until_title(ascii_title)) << c.terminal().text(20, 0, 80);
+  FakeTerminal &t = c.terminal();
+  EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "+=+");
+  EXPECT_EQ(t.text(24, 0, 2) + t.text(24, 79, 1), "+=+");
+  EXPECT_EQ(t.text(23, 2, 6), "HEXORA");
+  std::string screen = c.sent().substr(c.sent().rfind("\x1B[c"));  // after the probe's test
+  for (char b : screen) EXPECT_LT(uint8_t(b), 0x80) << "no byte of another set";
+  expect_one_column_each(t);
+  EXPECT_EQ(c.close(), 0);
+}
+
 TEST(Consultation_on_a_pty, shift_f3_casts_as_any_key) {
   Consultation c({}, "xterm-256color", "C.UTF-8");
   ASSERT_TRUE(c.until([&] { return c.sent().find("Please press") != std::string::npos; }, 5s));
@@ -299,8 +318,6 @@ FakeTerminal::Options silent_terminal() {
   o.answers = false;
   return o;
 }
-
-const std::string ascii_title = "* KH??A ?EPEMEH *";
 
 const Far far_cases[] = {
     {"ocean_jitter_run_1", {"-d", "100", "-j", "20"}, {}, "C.UTF-8", title.c_str(), "╔═"},
