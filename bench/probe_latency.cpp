@@ -3,7 +3,9 @@
 // does). For a near terminal, 150 ms and 400 ms away, and on a line of 9600 baud: the rounds of
 // questions (each ended by a device attributes request), the probe's bytes (from the clearing
 // of the screen before the first question to the last request), and the time from the sixth
-// key to the whole screen (the banner's bottom-right corner drawn). Medians of a few runs.
+// key to the screen's first byte after the probe and to the whole screen (the banner's
+// bottom-right corner drawn, and the title's first step, which follows the interpretation). Medians of a few runs; on a slow line the whole screen's time
+// follows the length of the record cast.
 // Usage: probe_latency [RUNS]
 #include "fake_terminal.h"
 #include "terminal_child.h"
@@ -32,9 +34,16 @@ struct Setting {
 
 struct Result {
   int rounds = 0, questions = 0;
-  size_t bytes = 0;
-  double screen_ms = -1;
+  size_t bytes = 0, screen_bytes = 0;
+  double probe_ms = -1, screen_ms = -1;
 };
+
+// Where the screen begins: the second clearing after the prompt (the first is the probe's).
+size_t screen_start(const std::string &sent) {
+  size_t at = sent.find("Please press");
+  for (int i = 0; i < 2 && at != std::string::npos; i++) at = sent.find("\x1B[2J", at + 1);
+  return at;
+}
 
 // Reads what the program sends for up to LIMIT, answering as the terminal does, until DONE.
 template <class Done>
@@ -83,8 +92,15 @@ Result one_run(const Setting &s) {
       if (write(master, "x", 1) != 1) break;
       sixth = Clock::now();
     }
-    if (pump(master, t, sent, 30s, [&] { return t.cell(24, 79) == "╝"; }))
-      r.screen_ms = std::chrono::duration<double, std::milli>(Clock::now() - sixth).count();
+    auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - sixth).count(); };
+    bool whole = pump(master, t, sent, 30s, [&] {
+      if (r.probe_ms < 0 && screen_start(sent) != std::string::npos) r.probe_ms = since();
+      return t.cell(24, 79) == "╝" && t.cell(20, 64) == "■";
+    });
+    if (whole) {
+      r.screen_ms = since();
+      r.screen_bytes = sent.size() - screen_start(sent);
+    }
     size_t from = sent.find("\x1B[2J"), to = sent.rfind("\x1B[c");
     if (from != std::string::npos && to != std::string::npos && to > from)
       r.bytes = to + 3 - from;
@@ -113,21 +129,21 @@ int main(int argc, char **argv) {
       {"400 ms away", {"-d", "400"}},
       {"9600 baud", {"-r", "960"}},
   };
-  printf("The terminal probe: rounds of questions, its bytes, and the sixth key to the whole "
-         "screen (median of %d)\n", runs);
+  printf("The terminal probe across slow lines (medians of %d runs)\n", runs);
   int bad = 0;
   for (const Setting &s : settings) {
-    std::vector<double> ms;
+    std::vector<double> probe, screen;
     Result last;
     for (int i = 0; i < runs; i++) {
       last = one_run(s);
       if (last.screen_ms < 0) bad = 1;
-      ms.push_back(last.screen_ms);
+      probe.push_back(last.probe_ms);
+      screen.push_back(last.screen_ms);
     }
-    printf("  %-12s %d rounds, %d cursor questions, %zu bytes; %.0f ms (", s.name, last.rounds,
-           last.questions, last.bytes, median(ms));
-    for (size_t i = 0; i < ms.size(); i++) printf("%s%.0f", i ? ", " : "", ms[i]);
-    printf(")\n");
+    printf("  %-12s probe: %d rounds, %d cursor questions, %zu bytes; sixth key to the screen's "
+           "first byte %.0f ms, to the whole screen %.0f ms (the last screen %zu bytes)\n",
+           s.name, last.rounds, last.questions, last.bytes, median(probe), median(screen),
+           last.screen_bytes);
   }
   return bad;
 }

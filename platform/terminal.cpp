@@ -245,17 +245,18 @@ void read_locale() {
 bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd) != -1; }
 
 // One round of questions, ended by the device attributes request: for each question, the
-// cursor's place after it, as far as the terminal answered.
+// cursor's place after it, as far as the terminal answered. Each run starts from the first
+// column of the top row: a run never reaches the end of the row, so a carriage return takes the
+// cursor back.
 struct Answers {
   std::vector<std::optional<CursorReport>> places;
   Round round;
 };
 Answers ask(const std::vector<std::string> &texts, bool private_form,
             std::chrono::milliseconds first, std::chrono::milliseconds patience) {
-  const std::string home = move_to(0, 0);
-  std::string out;
+  std::string out = move_to(0, 0);
   for (const std::string &t : texts)
-    out += home + t + (private_form ? std::string(ask_private) : setup.seq.ask_cursor);
+    out += t + (private_form ? std::string(ask_private) : setup.seq.ask_cursor) + "\r";
   replies.asked(!private_form);
   write_all(out + std::string(ask_attributes));
   Answers a;
