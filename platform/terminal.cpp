@@ -244,88 +244,17 @@ void read_locale() {
 // controlling one (tcgetsid fails on any other).
 bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd) != -1; }
 
-// One round of questions, ended by the device attributes request: for each question, the
-// cursor's place after it, as far as the terminal answered. Each run starts from the first
-// column of the top row: a run never reaches the end of the row, so a carriage return takes the
-// cursor back.
-struct Answers {
-  std::vector<std::optional<CursorReport>> places;
-  Round round;
-};
-Answers ask(const std::vector<std::string> &texts, bool private_form,
-            std::chrono::milliseconds first, std::chrono::milliseconds patience) {
-  std::string out = move_to(0, 0);
-  for (const std::string &t : texts)
-    out += t + (private_form ? std::string(ask_private) : setup.seq.ask_cursor) + "\r";
-  replies.asked(!private_form);
-  write_all(out + std::string(ask_attributes));
-  Answers a;
-  a.round = replies.collect(first, patience);
-  for (size_t i = 0; i < texts.size(); i++)
-    a.places.push_back(i < a.round.reports.size() ? std::optional(a.round.reports[i].at)
-                                                  : std::nullopt);
-  return a;
-}
-
-std::string text_of_question(const Question &q) {
-  if (q.line_drawing)
-    return line_drawing_bytes(display.facts, std::string(q.chars.begin(), q.chars.end()));
-  std::string t;
-  for (char32_t c : q.chars) t += utf8::encode(c);
-  return t;
-}
-
-// Asks the terminal, on the cleared screen, whether it reads UTF-8 and, if so, which of the
-// font's characters it draws wider than one cell; then which pieces of its line-drawing set.
-// The first round asks the cursor in both forms: where the private one is answered, it alone
-// is asked from then on. A character not measured counts as wide.
+// Asks the terminal, on the cleared screen, whether it reads UTF-8 and which characters it
+// draws wider than one cell; its answers come through the keyboard's reader.
 ProbeAnswer probe() {
-  ProbeAnswer a;
-  a.asked = true;
-  std::string first_text = utf8::encode(utf8_test_char) + std::string(ask_private);
-  Answers first = ask({first_text}, false, first_answer_bound, first_answer_bound);
-  if (first.round.reports.empty()) return a;
-  a.answered = true;
-  a.utf8 = first.round.reports[0].at == CursorReport{1, 2};
-  bool private_form = std::any_of(first.round.reports.begin(), first.round.reports.end(),
-                                  [](const Report &r) { return r.private_form; });
-  if (!first.round.complete) return a;
-  auto patience = patience_for(first.round.first_answer);
-  size_t most = size_t(std::clamp((display.width - 1) / 2, 1, 16));
-
-  std::vector<Question> questions;
-  if (a.utf8) questions = runs_of(width_candidates(), false, most);
-  std::vector<char32_t> letters;
-  for (char l : line_drawing_letters())
-    if (!line_drawing_bytes(display.facts, std::string(1, l)).empty()) letters.push_back(l);
-  for (Question &q : runs_of(letters, true, most)) questions.push_back(q);
-  auto wide = [&](const Question &q) {
-    for (char32_t c : q.chars)
-      if (q.line_drawing)
-        a.wide_line_drawing += char(c);
-      else
-        a.wide.push_back(c);
+  auto ask = [](const std::vector<std::string> &texts, bool private_form,
+                std::chrono::milliseconds first, std::chrono::milliseconds patience) {
+    replies.asked(!private_form);
+    std::string_view question = private_form ? ask_private : setup.seq.ask_cursor;
+    write_all(round_bytes(texts, question, move_to(0, 0)));
+    return replies.collect(first, patience);
   };
-  auto ask_all = [&](const std::vector<Question> &qs) {
-    std::vector<std::string> texts;
-    for (const Question &q : qs) texts.push_back(text_of_question(q));
-    return ask(texts, private_form, patience, patience);
-  };
-  if (questions.empty()) return a;
-
-  Answers runs = ask_all(questions);
-  std::vector<Question> singles;
-  for (size_t i = 0; i < questions.size(); i++) {
-    RunWidth w = run_width(questions[i], runs.places[i]);
-    if (w == RunWidth::wide || (w == RunWidth::mixed && !runs.round.complete)) wide(questions[i]);
-    if (w != RunWidth::mixed || !runs.round.complete) continue;
-    for (char32_t c : questions[i].chars) singles.push_back({{c}, questions[i].line_drawing});
-  }
-  if (singles.empty()) return a;
-  Answers alone = ask_all(singles);
-  for (size_t i = 0; i < singles.size(); i++)
-    if (run_width(singles[i], alone.places[i]) != RunWidth::narrow) wide(singles[i]);
-  return a;
+  return probe_terminal(ask, display.facts, display.width);
 }
 
 // The terminal is cleared: it shows blanks, and every cell is compared afresh.

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,9 +74,29 @@ struct Report {
 // The answers of one round.
 struct Round {
   std::vector<Report> reports;
-  bool complete = false;                        // the device attributes came: nothing is owed
-  std::chrono::milliseconds first_answer{0};   // from the questions to the first answer
+  bool complete = false;                       // the device attributes came: nothing is owed
+  std::chrono::milliseconds first_answer{0};  // from the questions to the first answer
 };
+
+// The bytes of one round: HOME, then each text followed by the cursor question ASK and a
+// carriage return (a run never reaches the end of the row, so that takes the cursor back to the
+// first column), then the device attributes request.
+std::string round_bytes(const std::vector<std::string> &texts, std::string_view ask,
+                        const std::string &home);
+
+// One round as the back end asks it: TEXTS sent by round_bytes, the cursor asked in the
+// private form where PRIVATE_FORM (else in terminfo's), the answers collected as ReplyBox does.
+using Ask = std::function<Round(const std::vector<std::string> &texts, bool private_form,
+                                std::chrono::milliseconds first,
+                                std::chrono::milliseconds patience)>;
+
+// The probe of the terminal of FACTS, WIDTH columns wide. The first round asks the cursor after
+// the UTF-8 test character in both forms: where the private one is answered, it alone is asked
+// from then on. The second asks the font's characters (of a terminal that reads UTF-8) and the
+// line-drawing set in runs; the third, only where the second was answered whole, each
+// character of a mixed run alone. No round follows one left incomplete. A character not
+// measured counts as wide.
+ProbeAnswer probe_terminal(const Ask &ask, const TerminalFacts &facts, int width);
 
 // The terminal's answers on their way from the reader of the keyboard to the back end that
 // asked. A cursor report in the plain form is taken only while one is owed: otherwise it is a

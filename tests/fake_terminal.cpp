@@ -36,7 +36,8 @@ void FakeTerminal::answer(const std::string &bytes) {
 }
 
 int FakeTerminal::width_of(const std::string &ch) const {
-  return o_.wide_ambiguous && uint8_t(ch[0]) >= 0x80 ? 2 : 1;
+  if (std::find(o_.wide_chars.begin(), o_.wide_chars.end(), ch) != o_.wide_chars.end()) return 2;
+  return o_.wide_ambiguous && uint8_t(ch[0]) >= 0x80 && ch != "\u00A2" ? 2 : 1;
 }
 
 void FakeTerminal::line_feed() {

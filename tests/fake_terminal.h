@@ -14,10 +14,12 @@ public:
   struct Options {
     int height = 25, width = 80;
     bool utf8 = true;            // reads UTF-8; else every byte is a character of its own
-    bool wide_ambiguous = false;  // draws every character beyond ASCII two columns wide, and
-                                  // those of the line-drawing set too
+    bool wide_ambiguous = false;  // draws every character beyond ASCII two columns wide but ¢
+                                  // (narrow in every terminal), and those of the line-drawing
+                                  // set too
     bool answers = true;          // answers the cursor question and device attributes
     bool private_reports = false;  // answers the private cursor question too, as xterm does
+    std::vector<std::string> wide_chars;  // characters drawn two columns wide
     int answer_limit = -1;        // answers no more than this many bytes in all, the last
                                   // cut short, as vim's terminal does; -1: no limit
     bool alternate_screen = true;  // false: ignores the alternate screen, as GNU screen does by

@@ -26,7 +26,7 @@ set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIA
 # What the terminal back end sends: the choice of bytes, the probe's answers and the frames.
 add_executable(terminal_text_test terminal_text_test.cpp terminal_probe_test.cpp
                screen_writer_test.cpp)
-target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text GTest::gtest_main)
+target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text hexora_null GTest::gtest_main)
 gtest_discover_tests(terminal_text_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # Whole consultations on a pseudo-terminal, against a test terminal of several kinds.

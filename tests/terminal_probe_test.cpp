@@ -4,6 +4,8 @@
 #include "terminal_probe.h"
 
 #include "cp866.h"
+#include "fake_terminal.h"
+#include "keys.h"
 #include "utf8.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,138 @@ TEST(Reply_box, a_terminal_that_never_answers_is_forgotten) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the exit waits no longer";
   box.settle(late_bound);
   EXPECT_FALSE(box.offer("\x1B[1;2R")) << "after the late bound, Shift-F3 is a key again";
+}
+
+// The probe against the test terminal: each round's bytes carried out by it, its answers cut
+// into keystrokes as the keyboard's reader cuts them.
+struct Probed {
+  ProbeAnswer answer;
+  int rounds = 0;
+  std::string sent;
+  size_t letters = 0;  // of the line-drawing set, those the terminal has
+};
+
+Probed probe_on(FakeTerminal::Options o, bool reads_acs = true) {
+  FakeTerminal term(o);
+  TerminalFacts facts;
+  facts.locale_set = LocaleSet::utf8;
+  if (reads_acs) {
+    facts.smacs = "\x1B(0";
+    facts.rmacs = "\x1B(B";
+    facts.acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  }
+  Probed p;
+  for (char l : line_drawing_letters())
+    p.letters += !line_drawing_bytes(facts, std::string(1, l)).empty();
+  auto ask = [&](const std::vector<std::string> &texts, bool private_form,
+                 std::chrono::milliseconds, std::chrono::milliseconds) {
+    p.rounds++;
+    std::string bytes = round_bytes(texts, private_form ? ask_private : "\x1B[6n", "\x1B[H");
+    p.sent += bytes;
+    term.feed(bytes);
+    KeyDecoder d;
+    std::vector<std::string> keys = d.feed(term.take_replies());
+    for (std::string &k : d.quiet()) keys.push_back(k);
+    Round r;
+    for (const std::string &k : keys) {
+      if (is_device_attributes(k)) r.complete = true;
+      if (auto at = private_cursor_report(k)) r.reports.push_back({*at, true});
+      if (auto at = cursor_report(k)) r.reports.push_back({*at, false});
+    }
+    return r;
+  };
+  p.answer = probe_terminal(ask, facts, o.width);
+  return p;
+}
+
+std::vector<char32_t> sorted(std::vector<char32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(Probe_terminal, a_utf8_terminal_is_asked_in_two_rounds) {
+  Probed p = probe_on({});
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_TRUE(p.answer.answered);
+  EXPECT_TRUE(p.answer.utf8);
+  EXPECT_TRUE(p.answer.wide.empty());
+  EXPECT_EQ(p.answer.wide_line_drawing, "");
+  EXPECT_LT(p.sent.size(), 700u) << "few bytes for a slow line";
+}
+
+TEST(Probe_terminal, a_terminal_that_draws_all_wide_needs_no_third_round) {
+  FakeTerminal::Options o;
+  o.wide_ambiguous = true;
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_EQ(sorted(p.answer.wide), sorted(width_candidates()));
+  EXPECT_EQ(p.answer.wide_line_drawing.size(), p.letters);
+}
+
+TEST(Probe_terminal, a_mixed_run_is_asked_again_one_character_at_a_time) {
+  FakeTerminal::Options o;
+  o.wide_chars = {"▄", "К"};
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 3);
+  EXPECT_EQ(sorted(p.answer.wide), (std::vector<char32_t>{U'К', U'▄'}));
+  EXPECT_EQ(p.answer.wide_line_drawing, "");
+}
+
+TEST(Probe_terminal, an_8bit_terminal_is_asked_only_its_line_drawing_set) {
+  FakeTerminal::Options o;
+  o.utf8 = false;
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_FALSE(p.answer.utf8);
+  for (size_t i = p.sent.find("\x1B[c"); i < p.sent.size(); i++)
+    EXPECT_LT(uint8_t(p.sent[i]), 0x80) << "no character of the font after the test";
+  Probed bare = probe_on(o, false);
+  EXPECT_EQ(bare.rounds, 1) << "nothing more to ask";
+}
+
+TEST(Probe_terminal, a_silent_terminal_is_asked_once) {
+  FakeTerminal::Options o;
+  o.answers = false;
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 1);
+  EXPECT_TRUE(p.answer.asked);
+  EXPECT_FALSE(p.answer.answered);
+}
+
+TEST(Probe_terminal, a_terminal_that_answers_part_keeps_what_it_measured) {
+  FakeTerminal::Options o;
+  o.answer_limit = 100;  // the first round, and a few runs of the second
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 2) << "no third round after one left incomplete";
+  EXPECT_TRUE(p.answer.utf8);
+  auto all = width_candidates();
+  EXPECT_FALSE(p.answer.wide.empty()) << "what was not measured counts as wide";
+  EXPECT_LT(p.answer.wide.size(), all.size()) << "what was measured is kept";
+  EXPECT_EQ(std::count(p.answer.wide.begin(), p.answer.wide.end(), U'К'), 0)
+      << "the Cyrillic letters come first and were answered";
+  EXPECT_EQ(p.answer.wide_line_drawing.size(), p.letters);
+}
+
+TEST(Probe_terminal, asks_in_the_private_form_where_it_is_answered) {
+  FakeTerminal::Options o;
+  o.private_reports = true;
+  Probed p = probe_on(o);
+  std::string later = p.sent.substr(p.sent.find("\x1B[c") + 3);
+  EXPECT_EQ(later.find("\x1B[6n"), std::string::npos);
+  EXPECT_NE(later.find("\x1B[?6n"), std::string::npos);
+  EXPECT_TRUE(p.answer.wide.empty());
+  Probed plain = probe_on({});
+  later = plain.sent.substr(plain.sent.find("\x1B[c") + 3);
+  EXPECT_EQ(later.find("\x1B[?6n"), std::string::npos) << "where it is not, the plain one";
+}
+
+TEST(Probe_terminal, a_narrow_terminal_gets_short_runs_that_never_reach_its_edge) {
+  FakeTerminal::Options o;
+  o.width = 9;
+  o.wide_ambiguous = true;
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_EQ(sorted(p.answer.wide), sorted(width_candidates()));
 }
 
 }  // namespace
