@@ -4,8 +4,9 @@
 // questions (each ended by a device attributes request), the probe's bytes (from the clearing
 // of the screen before the first question to the last request), and the time from the sixth
 // key to the screen's first byte after the probe and to the whole screen (the banner's
-// bottom-right corner drawn, and the title's first step, which follows the interpretation). Medians of a few runs; on a slow line the whole screen's time
-// follows the length of the record cast.
+// bottom-right corner drawn, and the title's first step, which follows the interpretation).
+// Medians of a few runs; on a slow line the whole screen's time follows the length of the
+// record cast.
 // Usage: probe_latency [RUNS]
 #include "fake_terminal.h"
 #include "terminal_child.h"
@@ -92,7 +93,9 @@ Result one_run(const Setting &s) {
       if (write(master, "x", 1) != 1) break;
       sixth = Clock::now();
     }
-    auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - sixth).count(); };
+    auto since = [&] {
+      return std::chrono::duration<double, std::milli>(Clock::now() - sixth).count();
+    };
     bool whole = pump(master, t, sent, 30s, [&] {
       if (r.probe_ms < 0 && screen_start(sent) != std::string::npos) r.probe_ms = since();
       return t.cell(24, 79) == "╝" && t.cell(20, 64) == "■";

@@ -21,7 +21,8 @@ std::vector<Question> runs_of(std::vector<char32_t> chars, bool line_drawing, si
   std::sort(chars.begin(), chars.end());
   std::vector<Question> runs;
   for (char32_t c : chars) {
-    if (runs.empty() || runs.back().chars.size() >= max || (runs.back().chars.back() >> 7) != (c >> 7))
+    bool full = !runs.empty() && runs.back().chars.size() >= max;
+    if (runs.empty() || full || (runs.back().chars.back() >> 7) != (c >> 7))
       runs.push_back({{}, line_drawing});
     runs.back().chars.push_back(c);
   }
