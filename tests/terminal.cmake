@@ -20,12 +20,13 @@ set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 300 RUN_SERIAL
 # each case skipped where its terminal or locale is missing (some 30 s).
 add_test(NAME terminals.real
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminals_test.sh $<TARGET_FILE:hexora>)
-set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIAL ON SKIP_RETURN_CODE 77)
+set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIAL ON SKIP_RETURN_CODE 77
+                     ENVIRONMENT SLOW_LINE=$<TARGET_FILE:slow_line>)
 
 # What the terminal back end sends: the choice of bytes, the probe's answers and the frames.
 add_executable(terminal_text_test terminal_text_test.cpp terminal_probe_test.cpp
                screen_writer_test.cpp)
-target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text GTest::gtest_main)
+target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text hexora_no_keyboard GTest::gtest_main)
 gtest_discover_tests(terminal_text_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # Whole consultations on a pseudo-terminal, against a test terminal of several kinds.
@@ -33,10 +34,15 @@ add_library(hexora_fake_terminal STATIC fake_terminal.cpp)
 target_include_directories(hexora_fake_terminal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(terminal_text_test PRIVATE hexora_fake_terminal)
 
+# A slow line between a terminal and a program: delay, jitter, a rate, answers cut short.
+add_executable(slow_line slow_line.cpp)
+target_link_libraries(slow_line PRIVATE util)
+
 add_executable(terminal_pty_test terminal_pty_test.cpp)
 target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtest_main util)
-target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>")
-add_dependencies(terminal_pty_test hexora books)  # the shipped book, found beside the program
+target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>"
+                           SLOW_LINE_BIN="$<TARGET_FILE:slow_line>")
+add_dependencies(terminal_pty_test hexora books slow_line)  # the shipped book, found beside the program
 gtest_discover_tests(terminal_pty_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # Whole runs under hostile conditions, in the same harness (some 50 s).

@@ -29,7 +29,19 @@ extern std::atomic<uint16_t> PC_KBTAIL;
 uint16_t PC_GETHEAD();
 uint16_t PC_GETTAIL();
 #else
-inline uint16_t PC_GETHEAD() { return PC_KBHEAD.load(std::memory_order_relaxed); }
+// A poll of ROLL begins with the head's read, and the fence before it lets the read begin only
+// once every instruction before it has completed: no two polls are ever in flight together,
+// so they follow one another at one steady pace, wherever the loop lies in the code. Polls
+// that overlap fall at times, at any code layout, into a rhythm of uneven pairs, and then the
+// parity of the count leans, to 0.35 or 0.69 in a spell (bench/fairness_layouts.cpp).
+inline uint16_t PC_GETHEAD() {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("lfence" ::: "memory");
+#elif defined(__aarch64__)
+  asm volatile("isb" ::: "memory");
+#endif
+  return PC_KBHEAD.load(std::memory_order_relaxed);
+}
 inline uint16_t PC_GETTAIL() { return PC_KBTAIL.load(std::memory_order_relaxed); }
 #endif
 inline void PC_SETTAIL(uint16_t V) { PC_KBTAIL.store(V, std::memory_order_relaxed); }

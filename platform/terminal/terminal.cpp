@@ -105,11 +105,12 @@ struct Display {
 } display;
 
 // The terminal is written without blocking. A frame waits while the terminal takes nothing (a
-// slow line, or output stopped by Ctrl-S) until the run is on its way out.
+// slow line, or output stopped by Ctrl-S) until the run is on its way out; then the rest of it
+// is left unsent.
 void write_all(const std::string &out) {
   const char *p = out.data();
   size_t n = out.size();
-  while (n > 0) {
+  while (n > 0 && !shared.ending) {
     ssize_t w = write(setup.term_fd, p, n);
     if (w > 0) {
       p += w;
@@ -220,6 +221,7 @@ std::string describe() {
   };
   w.insert_char = one("ich1", "ich");
   w.delete_char = one("dch1", "dch");
+  w.line_insert = one("il1", "il");
   w.smacs = seq.smacs;
   w.rmacs = seq.rmacs;
   w.scrolls_at_end = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
@@ -250,8 +252,11 @@ void read_locale() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
   display.facts.locale_set = locale_set_of(locale);
   static std::array<std::string, 256> own;
+  static std::array<char32_t, 128> shown;
   for (int c = 0; c < 256; c++) own[c] = locale_bytes(locale, cp866::chars[c]);
+  for (int b = 0x80; b < 0x100; b++) shown[b - 0x80] = locale_char(locale, uint8_t(b));
   if (locale) freelocale(locale);
+  display.facts.locale_char = [](uint8_t b) { return b >= 0x80 ? shown[b - 0x80] : char32_t(0); };
   display.facts.locale_bytes = [](char32_t ch) {
     std::optional<uint8_t> code = cp866::code_of(ch);
     return code ? own[*code] : std::string();
@@ -265,28 +270,17 @@ void read_locale() {
 // controlling one (tcgetsid fails on any other).
 bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd) != -1; }
 
-// Asks the terminal, on the cleared screen, whether it reads UTF-8 and, if so, which of the
-// font's characters it draws wider than one cell.
+// Asks the terminal, on the cleared screen, whether it reads UTF-8 and which characters it
+// draws wider than one cell; its answers come through the keyboard's reader.
 ProbeAnswer probe() {
-  const std::string home = move_to(0, 0), &ask = setup.seq.ask_cursor;
-  replies.expect(1);
-  write_all(questions({utf8::encode(utf8_test_char)}, home, ask));
-  std::vector<CursorReport> first = replies.collect(probe_patience);
-  if (first.empty()) return {};
-  std::vector<char32_t> candidates;
-  if (first[0] == CursorReport{1, 2}) candidates = width_candidates();
-  std::string letters;
-  std::vector<std::string> texts;
-  for (char32_t c : candidates) texts.push_back(utf8::encode(c));
-  for (char l : line_drawing_letters()) {
-    std::string t = line_drawing_bytes(display.facts, l);
-    if (t.empty()) continue;
-    letters += l;
-    texts.push_back(t);
-  }
-  replies.expect(int(texts.size()));
-  write_all(questions(texts, home, ask));
-  return read_answers(first, candidates, letters, replies.collect(probe_patience));
+  auto ask = [](const std::vector<std::string> &texts, bool private_form,
+                std::chrono::milliseconds first, std::chrono::milliseconds patience) {
+    replies.asked(!private_form);
+    std::string_view question = private_form ? ask_private : setup.seq.ask_cursor;
+    write_all(round_bytes(texts, question, move_to(0, 0)));
+    return replies.collect(first, patience);
+  };
+  return probe_terminal(ask, display.facts, display.width);
 }
 
 // The terminal is cleared: it shows blanks, and every cell is compared afresh.
@@ -439,6 +433,9 @@ void signalled(int sig) {
     });
     return;
   }
+  // What the terminal has not yet shown is dropped, so on a slow line the exit does not wait
+  // for the rest of the screen.
+  tcflush(setup.term_fd, TCOFLUSH);
   signals::end_by(sig);
 }
 
@@ -516,7 +513,7 @@ void BE_START(int, char **) {
   signals::catch_faults(restore);
   start_signal_thread();
   setup.keyboard_mode = tty::enter_keyboard_mode(key_fd);
-  keyboard_start(key_fd, nullptr, [](std::string_view r) { replies.offer(r); });
+  keyboard_start(key_fd, nullptr, [](std::string_view r) { return replies.offer(r); });
 }
 
 bool BE_HASMODE(uint8_t mode) {
@@ -545,6 +542,8 @@ void BE_SHOW(const Frame &f) {
 }
 
 void BE_RESTORE() {
+  // Answers the terminal still owes are taken here, not left to reach the shell.
+  replies.settle(late_bound);
   shared.ending = true;  // a frame waiting on the terminal lets go of the lock
   std::lock_guard held(display.lock);
   shared.finished = true;
