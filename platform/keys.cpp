@@ -56,7 +56,15 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
     if (part.size() == 1) {
       if (b == esc) return cut();
       part += char(b);
-      if (b != '[' && b != 'O' && !utf8::lead_length(b)) done();
+      if (b != '[' && b != 'O' && b != '_' && !utf8::lead_length(b)) done();
+      return;
+    }
+    // ESC _ G begins a kitty graphics answer, one keystroke to its ESC \; ESC _ and anything
+    // else is Alt-_ and the next key.
+    if (part == "\x1B_") return b == 'G' ? void(part += char(b)) : cut();
+    if (part[1] == '_') {
+      if (b == '\\' && uint8_t(part.back()) == esc) return add_done();
+      if (part.size() < key_kept || b == esc) part += char(b);
       return;
     }
     if (part[1] == '[') {
@@ -92,7 +100,7 @@ void keyboard_read(int fd, void (*entered)(), bool (*replied)(std::string_view))
     // waits out so that none of it reaches the shell.
     if (keys.size() > 1 || PC_GETHEAD() != PC_GETTAIL()) tty::input_piling_up();
     for (const std::string &k : keys) {
-      bool offered = replied && k.size() >= 2 && k[0] == char(esc) && k[1] == '[';
+      bool offered = replied && k.size() >= 2 && k[0] == char(esc) && (k[1] == '[' || k[1] == '_');
       if ((offered && replied(k)) || is_answer_only(k)) continue;
       PC_KEYIN(keycode(k));
       if (entered) entered();

@@ -17,7 +17,8 @@ constexpr size_t key_kept = 4096;
 
 // Bytes in, keystrokes out; a keystroke is the bytes one key press sends: one byte, one UTF-8
 // character, or one escape sequence (CSI by its grammar, SS3 and one byte, ESC and one
-// character). A keystroke split across reads is joined.
+// character). A terminal's kitty graphics answer, ESC _ G to ESC \, is one keystroke too. A
+// keystroke split across reads is joined.
 class KeyDecoder {
 public:
   // The keystrokes that these bytes complete, in order.
@@ -37,9 +38,9 @@ uint16_t keycode(std::string_view key);
 
 // Reads fd until the end of input, entering each keystroke as it completes and calling entered
 // (if given) after each; then reports the end of input. The reader thread's loop, on the
-// calling thread. Each CSI sequence is offered to replied, if given, before it is entered: one
-// it takes (an answer the terminal owes) is no keystroke. Answers that no key sends
-// (replies.h) are never entered, taken or not.
+// calling thread. Each CSI sequence and APC string is offered to replied, if given, before it
+// is entered: one it takes (an answer the terminal owes) is no keystroke. Answers that no key
+// sends (replies.h) are never entered, taken or not.
 void keyboard_read(int fd, void (*entered)(), bool (*replied)(std::string_view) = nullptr);
 
 // Starts the reader thread on fd; after the end of input it keeps watch (PC_END_ON_SPIN).

@@ -60,8 +60,23 @@ bool is_device_attributes(std::string_view reply) {
          all_digits_and(p->substr(1), ";");
 }
 
+bool is_window_report(std::string_view reply) {
+  auto p = csi_parameters(reply, 't');
+  return p && !p->empty() && all_digits_and(*p, ";");
+}
+
+bool is_graphics_reply(std::string_view reply) {
+  return reply.size() >= 5 && reply.substr(0, 3) == "\x1B_G" && reply.substr(reply.size() - 2) == "\x1B\\";
+}
+
+bool is_graphics_attributes(std::string_view reply) {
+  auto p = csi_parameters(reply, 'S');
+  return p && p->size() > 1 && (*p)[0] == '?' && all_digits_and(p->substr(1), ";");
+}
+
 bool is_answer_only(std::string_view keystroke) {
   if (is_device_attributes(keystroke) || private_cursor_report(keystroke)) return true;
+  if (is_graphics_reply(keystroke) || is_graphics_attributes(keystroke)) return true;
   auto p = csi_parameters(keystroke, 'n');
   return p && !p->empty() && all_digits_and(*p, "");
 }

@@ -22,6 +22,17 @@ std::optional<CursorReport> private_cursor_report(std::string_view reply);
 // A device attributes answer: ESC [ ? ... c, ESC [ > ... c or ESC [ = ... c.
 bool is_device_attributes(std::string_view reply);
 
+// A window report, ESC [ n ; n ; n t: the cell or text area size asked with ESC [ 16 t,
+// 14 t or 18 t.
+bool is_window_report(std::string_view reply);
+
+// A kitty graphics answer, ESC _ G ... ESC \.
+bool is_graphics_reply(std::string_view reply);
+
+// A graphics attribute answer, ESC [ ? n ; n ... S (xterm's sixel geometry).
+bool is_graphics_attributes(std::string_view reply);
+
 // Whether a keystroke as the key decoder cuts it is an answer that no key sends: a device
-// attributes answer, a private cursor report or a status report (ESC [ digits n).
+// attributes answer, a private cursor report, a status report (ESC [ digits n), a graphics
+// attribute answer or a kitty graphics answer.
 bool is_answer_only(std::string_view keystroke);

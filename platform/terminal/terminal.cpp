@@ -283,6 +283,19 @@ ProbeAnswer probe() {
   return probe_terminal(ask, display.facts, display.width);
 }
 
+// Asks the terminal, on the cleared screen, whether it draws images and how large its cells
+// are: its answers come before those to the device attributes request that ends the round.
+// Not asked where the characters are forced, nor inside GNU screen, which takes the kitty
+// question for a message of its own.
+void ask_graphics() {
+  const graphics::Setting &p = setup.place;
+  if (p.forced == "text" || p.in_screen) return;
+  replies.asked(false);
+  write_all(std::string(graphics::questions) + std::string(ask_attributes));
+  Round r = replies.collect(first_answer_bound, answer_bound);
+  for (const std::string &a : r.others) graphics::take(display.answers, a);
+}
+
 // The terminal is cleared: it shows blanks, and every cell is compared afresh.
 void cleared(std::string &out) {
   out += setup.seq.clear;
@@ -358,6 +371,13 @@ void show() {
       write_all(out + setup.seq.clear);
       out.clear();
       display.facts.probe = probe();
+    }
+    // A terminal that answered none of the probe's questions is not asked again.
+    const ProbeAnswer &told = display.facts.probe;
+    if (setup.can_ask && !(told.asked && !told.answered)) {
+      write_all(out + setup.seq.clear);
+      out.clear();
+      ask_graphics();
     }
     display.writer.emplace(setup.seq.writer, texts_of_font(display.facts));
   }

@@ -126,6 +126,7 @@ void ReplyBox::asked(bool plain) {
   plain_ = plain;
   attributes_ = false;
   reports_.clear();
+  others_.clear();
   asked_at_ = first_at_ = Clock::now();
   forget_at_ = Clock::time_point::max();
 }
@@ -140,8 +141,12 @@ bool ReplyBox::offer(std::string_view k) {
   if (!owed_now()) return false;
   bool first = reports_.empty() && !attributes_;
   if (is_device_attributes(k)) {
+    others_.emplace_back(k);
     attributes_ = true;
     owed_ = false;
+  } else if (is_window_report(k) || is_graphics_reply(k) || is_graphics_attributes(k)) {
+    others_.emplace_back(k);
+    return true;
   } else if (auto r = private_cursor_report(k)) {
     reports_.push_back({*r, true});
   } else if (auto r = cursor_report(k); r && plain_) {
@@ -170,6 +175,7 @@ Round ReplyBox::collect(std::chrono::milliseconds first, std::chrono::millisecon
   }
   Round r;
   r.reports.swap(reports_);
+  r.others.swap(others_);
   r.complete = attributes_;
   if (!r.reports.empty() || attributes_)
     r.first_answer = std::chrono::duration_cast<std::chrono::milliseconds>(first_at_ - asked_at_);

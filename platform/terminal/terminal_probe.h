@@ -74,6 +74,9 @@ struct Report {
 // The answers of one round.
 struct Round {
   std::vector<Report> reports;
+  // The other answers as they came, the device attributes last: window reports, graphics
+  // answers.
+  std::vector<std::string> others;
   bool complete = false;                       // the device attributes came: nothing is owed
   std::chrono::milliseconds first_answer{0};  // from the questions to the first answer
 };
@@ -106,8 +109,8 @@ public:
   // A round of questions is going out, ended by the device attributes request. PLAIN: the
   // cursor is asked in the plain form too.
   void asked(bool plain);
-  // A CSI sequence from the keyboard. True when it is an answer the terminal owes (or what is
-  // left of one cut short): then it is no key.
+  // A CSI sequence or an APC string from the keyboard. True when it is an answer the terminal
+  // owes (or what is left of one cut short): then it is no key.
   bool offer(std::string_view keystroke);
   // The answers of the round: until the device attributes come, or the terminal is silent for
   // FIRST before its first answer or PATIENCE after a later one.
@@ -125,5 +128,6 @@ private:
   bool plain_ = false;  // plain cursor reports are owed
   Clock::time_point asked_at_, first_at_, forget_at_ = Clock::time_point::max();
   std::vector<Report> reports_;
+  std::vector<std::string> others_;
   bool attributes_ = false;  // the device attributes came in this round
 };
