@@ -270,26 +270,37 @@ void read_locale() {
 // controlling one (tcgetsid fails on any other).
 bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd) != -1; }
 
+// Whether the terminal is asked about images: not where the characters are forced, nor inside
+// GNU screen, which takes the kitty question for a message of its own.
+bool graphics_asked() { return setup.place.forced != "text" && !setup.place.in_screen; }
+
 // Asks the terminal, on the cleared screen, whether it reads UTF-8 and which characters it
-// draws wider than one cell; its answers come through the keyboard's reader.
+// draws wider than one cell; its answers come through the keyboard's reader. The first round
+// also asks what the terminal tells of images (graphics_probe.h), before its device
+// attributes request.
 ProbeAnswer probe() {
-  auto ask = [](const std::vector<std::string> &texts, bool private_form,
-                std::chrono::milliseconds first, std::chrono::milliseconds patience) {
+  bool first_round = true;
+  auto ask = [&](const std::vector<std::string> &texts, bool private_form,
+                 std::chrono::milliseconds first, std::chrono::milliseconds patience) {
     replies.asked(!private_form);
     std::string_view question = private_form ? ask_private : setup.seq.ask_cursor;
-    write_all(round_bytes(texts, question, move_to(0, 0)));
-    return replies.collect(first, patience);
+    std::string bytes = round_bytes(texts, question, move_to(0, 0));
+    if (first_round && graphics_asked())
+      bytes.insert(bytes.size() - ask_attributes.size(), graphics::questions);
+    first_round = false;
+    write_all(bytes);
+    Round r = replies.collect(first, patience);
+    for (const std::string &a : r.others) graphics::take(display.answers, a);
+    return r;
   };
   return probe_terminal(ask, display.facts, display.width);
 }
 
-// Asks the terminal, on the cleared screen, whether it draws images and how large its cells
-// are: its answers come before those to the device attributes request that ends the round.
-// Not asked where the characters are forced, nor inside GNU screen, which takes the kitty
-// question for a message of its own.
+// Asks the terminal that was not probed, on the cleared screen, whether it draws images and
+// how large its cells are: its answers come before those to the device attributes request that
+// ends the round.
 void ask_graphics() {
-  const graphics::Setting &p = setup.place;
-  if (p.forced == "text" || p.in_screen) return;
+  if (!graphics_asked()) return;
   replies.asked(false);
   write_all(std::string(graphics::questions) + std::string(ask_attributes));
   Round r = replies.collect(first_answer_bound, answer_bound);
@@ -372,9 +383,7 @@ void show() {
       out.clear();
       display.facts.probe = probe();
     }
-    // A terminal that answered none of the probe's questions is not asked again.
-    const ProbeAnswer &told = display.facts.probe;
-    if (setup.can_ask && !(told.asked && !told.answered)) {
+    if (setup.can_ask && !display.facts.probe.asked) {
       write_all(out + setup.seq.clear);
       out.clear();
       ask_graphics();
