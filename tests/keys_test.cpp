@@ -53,6 +53,12 @@ static const Decoding decodings[] = {
     {"bytes_that_begin_nothing", {"\xF5\xFF"}, {"\xF5", "\xFF"}},
     {"latin1_letter_at_the_end", {"caf\xE9"}, {"c", "a", "f"}, {"\xE9"}},
     {"unfinished_utf8_at_quiet", {"\xE2\x82"}, {}, {"\xE2\x82"}},
+    {"kitty_graphics_answer", {"\x1B_Gi=31;OK\x1B\\x"}, {"\x1B_Gi=31;OK\x1B\\", "x"}},
+    {"kitty_graphics_answer_in_pieces", {"\x1B_", "Gi=31;E", "RROR\x1B", "\\"},
+     {"\x1B_Gi=31;ERROR\x1B\\"}},
+    {"alt_underscore_and_a_letter", {"\x1B_x"}, {"\x1B_", "x"}},
+    {"alt_underscore_alone_at_quiet", {"\x1B_"}, {}, {"\x1B_"}},
+    {"kitty_answer_cut_short_at_quiet", {"\x1B_Gi=31"}, {}, {"\x1B_Gi=31"}},
 };
 
 static void PrintTo(const Decoding &d, std::ostream *os) { *os << d.name; }

@@ -40,6 +40,10 @@ const Reply replies[] = {
     {"bare_csi_c", "\x1B[c", false},
     {"private_report_with_letters", "\x1B[?1;xR", false},
     {"escape_and_letter", "\x1B" "R", false},
+    {"kitty_graphics_answer", "\x1B_Gi=31;OK\x1B\\", true},
+    {"sixel_geometry", "\x1B[?2;0;800;480S", true},
+    {"window_report_only_while_owed", "\x1B[6;20;10t", false},
+    {"alt_underscore", "\x1B_", false},
 };
 
 void PrintTo(const Reply &r, std::ostream *os) { *os << r.name; }
@@ -136,6 +140,22 @@ TEST(Reply_box, takes_a_plain_report_only_while_one_is_owed) {
   Round r = box.collect(1ms, 1ms);
   EXPECT_TRUE(r.complete);
   EXPECT_EQ(r.reports, (std::vector<Report>{{{1, 2}, false}, {{1, 3}, true}}));
+}
+
+TEST(Reply_box, keeps_the_other_answers_of_the_round_for_the_back_end) {
+  ReplyBox box;
+  EXPECT_FALSE(box.offer("\x1B[6;20;10t")) << "nothing asked";
+  box.asked(false);
+  for (const char *a : {"\x1B_Gi=31;OK\x1B\\", "\x1B[6;20;10t", "\x1B[?1;2R", "\x1B[4;500;800t",
+                        "\x1B[?62;4c"})
+    EXPECT_TRUE(box.offer(a)) << a;
+  Round r = box.collect(1ms, 1ms);
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.others, (std::vector<std::string>{"\x1B_Gi=31;OK\x1B\\", "\x1B[6;20;10t",
+                                                 "\x1B[4;500;800t", "\x1B[?62;4c"}));
+  box.asked(false);
+  EXPECT_TRUE(box.collect(1ms, 1ms).others.empty()) << "each round its own";
 }
 
 TEST(Reply_box, asked_in_the_private_form_takes_no_plain_report) {
