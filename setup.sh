@@ -12,7 +12,7 @@
 # Requirements: a name, what it is in words, and whether building can go on without it.
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
 WEB_NEEDS="emscripten node"
-TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm screen vim locales luit npm browser"
+TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm kitty screen vim locales luit npm browser"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
 describe() {
@@ -33,6 +33,7 @@ describe() {
     clang) echo "clang" ;;
     fuzzer) echo "clang's fuzzer runtime" ;;
     xterm) echo "xterm and its fonts" ;;
+    kitty) echo "kitty (the terminal of the kitty graphics protocol)" ;;
     screen) echo "GNU screen" ;;
     vim) echo "vim (its terminal)" ;;
     locales) echo "the locale sources (localedef)" ;;
@@ -63,6 +64,7 @@ apt_packages() {
     clang) echo clang ;;
     fuzzer) echo libclang-rt-dev ;;
     xterm) echo xterm xfonts-base ;;
+    kitty) echo kitty ;;
     screen) echo screen ;;
     vim) echo vim ;;
     locales) echo locales ;;
@@ -150,6 +152,7 @@ probe() {
         compiles clang++ -fsanitize=fuzzer
       ;;
     xterm) command -v xterm >/dev/null && [ -e /usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz ] ;;
+    kitty) command -v kitty >/dev/null ;;
     screen) command -v screen >/dev/null ;;
     vim) command -v vim >/dev/null ;;
     locales) command -v localedef >/dev/null && [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] ;;
