@@ -1,17 +1,17 @@
 // The terminal back end of `hexora`: the keyboard is standard input, the monitor is the
 // controlling terminal, driven through terminfo. Each frame the machine hands in mode 6 is
-// written at once, as the changes since the last; a signal thread redraws after a resize or a
-// suspension and handles the signals; one restore routine puts the terminal back. The prompt
+// written at once, as the changes since the last: in characters of the font, or as the page's
+// image where the terminal draws sixel or kitty images; a signal thread redraws after a resize
+// or a suspension and handles the signals; one restore routine puts the terminal back. The prompt
 // needs none of the screen: the terminal's description and the characters of the codes are
 // made when mode 6 is first asked for.
 #include "capability.h"
 #include "cellmap.h"
-#include "graphics_probe.h"
-#include "image_writer.h"
-#include "kitty_image.h"
 #include "cga.h"
 #include "cp866.h"
 #include "data_finder.h"
+#include "graphics_probe.h"
+#include "image_writer.h"
 #include "keys.h"
 #include "backend.h"
 #include "screen_writer.h"
@@ -325,10 +325,10 @@ void choose_graphics() {
     place.cols = w.ws_col;
   }
   graphics::Answers told = display.answers;
-  if (place.pixels_w > 0 && place.pixels_h > 0) told.cell = {};  // the kernel's is the newer
+  if (PageImage::fits({place.cols > 0 ? place.pixels_w / place.cols : 0,
+                       place.rows > 0 ? place.pixels_h / place.rows : 0}))
+    told.cell = {};  // the kernel's cell size is the newer: the answer came at the start
   graphics::Choice c = graphics::choose(told, place);
-  if (c.graphics == Graphics::text && display.answers.cell.w > 0)
-    c = graphics::choose(display.answers, place);
   if (c == display.choice && (display.images || c.graphics == Graphics::text)) return;
   display.choice = c;
   display.images.reset();
