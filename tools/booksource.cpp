@@ -46,8 +46,8 @@ std::string why_not(char32_t c) {
   if (c == '\t') return "a tab: the font has none; use spaces";
   if (c == '\r') return "a CR inside the line";
   if (c == U'\uFEFF') return "a byte order mark inside the text";
-  if (c == cp866::chars['\n']) return utf8::encode(c) + " shows at code 0Ah, the line end, which no line can hold";
-  if (c == cp866::chars['\r']) return utf8::encode(c) + " shows at code 0Dh, a CR, which the program drops";
+  if (c == cp866::chars[0x0A]) return utf8::encode(c) + " shows at code 0Ah, the line end, which no line can hold";
+  if (c == cp866::chars[0x0D]) return utf8::encode(c) + " shows at code 0Dh, a CR, which the program drops";
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return "control character " + unicode_name(c) + " is not in the font";
   return unicode_name(c) + " " + utf8::encode(c) + " is not in the font";
 }
