@@ -138,3 +138,8 @@ void BE_CONSOLE(const char *text, size_t len) {
 }
 
 void BE_RESTORE() { present(); }
+
+// The process ends on the page's thread, which stops the run's threads and hands the page the
+// status. The program thread's own _exit would end only its worker with newer emscripten, and
+// the page would never hear of the exit.
+void BE_QUIT(int status) { emscripten_force_exit(status); }
