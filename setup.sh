@@ -3,6 +3,7 @@
 #   setup.sh program   what building and running the programs needs (`make run`)
 #   setup.sh web       that, and what the browser build needs (`make web`)
 #   setup.sh test      all that, and what the tests, benchmarks and fuzz targets need (`make test`)
+#   setup.sh ci        all that, and what CI adds: debootstrap, for a fresh Debian root
 #   setup.sh check M   names what mode M lacks, installs nothing; status 1 when it cannot build
 # Nothing is printed when nothing is missing. Otherwise one line says what is installed,
 # with apt-get as root, or through sudo; when neither can be had, one message names the
@@ -13,6 +14,7 @@
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
 WEB_NEEDS="emscripten node"
 TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm screen locales luit npm browser"
+CI_NEEDS="debootstrap"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
 describe() {
@@ -40,6 +42,7 @@ describe() {
     node) echo "Node.js" ;;
     npm) echo "npm (for the browser tests' driver)" ;;
     browser) echo "a headless Chromium" ;;
+    debootstrap) echo "debootstrap" ;;
   esac
 }
 
@@ -69,6 +72,7 @@ apt_packages() {
     node) echo nodejs ;;
     npm) echo npm ;;
     browser) echo chromium-headless-shell ;;
+    debootstrap) echo debootstrap ;;
   esac
 }
 
@@ -169,6 +173,7 @@ probe() {
     # A Node.js that bundles npm conflicts with the npm package: the command is what counts.
     npm) command -v npm >/dev/null ;;
     browser) command -v chromium-headless-shell >/dev/null || command -v chromium >/dev/null ;;
+    debootstrap) command -v debootstrap >/dev/null ;;
     *) return 1 ;;
   esac
 }
@@ -255,6 +260,7 @@ missing_of() {  # MODE: the requirements this machine lacks, by name
   local needs=$PROGRAM_NEEDS n missing=""
   [ "$1" = web ] && needs="$PROGRAM_NEEDS $WEB_NEEDS"
   [ "$1" = test ] && needs="$PROGRAM_NEEDS $WEB_NEEDS $TEST_NEEDS"
+  [ "$1" = ci ] && needs="$PROGRAM_NEEDS $WEB_NEEDS $TEST_NEEDS $CI_NEEDS"
   for n in $needs; do probe "$n" || missing+=" $n"; done
   echo $missing
 }
@@ -273,7 +279,7 @@ required_of() {  # MODE NAMES...: those the mode cannot do without
 setup_main() {
   local mode=${1:-}
   case $mode in
-    program | web | test) ;;
+    program | web | test | ci) ;;
     check)
       local lacking
       lacking=$(missing_of "${2:-test}")
@@ -283,7 +289,7 @@ setup_main() {
       return
       ;;
     *)
-      echo "usage: setup.sh program|web|test|check program|check web|check test" >&2
+      echo "usage: setup.sh program|web|test|ci|check program|check web|check test|check ci" >&2
       return 2
       ;;
   esac
@@ -327,6 +333,7 @@ setup_main() {
   local purpose="the programs"
   [ "$mode" = web ] && purpose="the browser build"
   [ "$mode" = test ] && purpose="the tests"
+  [ "$mode" = ci ] && purpose="the tests and CI"
   say "installing ${packages[*]} with ${prefix:+sudo }apt-get, for $purpose: $(words "${missing[@]}")"
   install_packages "$prefix" "${packages[@]}" || { say "apt-get failed; nothing was built"; return 1; }
   local still

@@ -116,33 +116,43 @@ sizes() {
 }
 say "$(sizes)"
 
-# make run: the keys are typed once the prompt shows, as a person would, a third of a second
-# apart; without a terminal the program prints the hexagram's number.
+# make run: the keys are typed once the program runs (its prompt stays in its buffer until it
+# ends, as standard output is no terminal), as a person would, a third of a second apart;
+# without a terminal the program prints the hexagram's number.
+program_runs() {
+  local pid
+  for pid in /proc/[0-9]*; do
+    [ "$(cat "$pid/comm" 2>/dev/null)" = hexora ] && [ "$(readlink "$pid/root")" = "$ROOT" ] && return 0
+  done
+  return 1
+}
 OUT=$(mktemp) KEYS=$(mktemp -u)
 mkfifo "$KEYS"
 START=$(date +%s)
 say "make run"
-in_root "make run" <"$KEYS" >"$OUT" 2>&1 &
+in_root "make run" <"$KEYS" > >(tee "$OUT") 2>&1 &
 RUN=$!
 exec 3>"$KEYS"
-PROMPT=
-until grep -q 'Please press for six times any key' "$OUT"; do
+STARTED=
+until program_runs; do
   kill -0 $RUN 2>/dev/null || break
-  sleep 0.5
+  sleep 0.2
 done
-grep -q 'Please press for six times any key' "$OUT" && PROMPT=$(elapsed "$START")
+program_runs && STARTED=$(elapsed "$START")
+sleep 1
 for _ in 1 2 3 4 5 6 7; do printf k >&3 2>/dev/null; sleep 0.3; done
 exec 3>&-
 wait $RUN
 rm -f "$KEYS"
-cat "$OUT"
-if [ -z "$PROMPT" ] || ! grep -qE 'Remember, please, result : [0-9]+' "$OUT"; then
+sleep 0.5  # tee's last lines
+if [ -z "$STARTED" ] || ! grep -q 'Please press for six times any key' "$OUT" ||
+   ! grep -qE 'Remember, please, result : [0-9]+' "$OUT"; then
   rm -f "$OUT"
   say "make run did not reach a consultation"
   exit 1
 fi
 rm -f "$OUT"
-say "make run showed the prompt after $PROMPT s and cast a hexagram; $(sizes)"
+say "make run started the program after $STARTED s, and it cast a hexagram; $(sizes)"
 
 START=$(date +%s)
 say "make test"
