@@ -140,7 +140,8 @@ until program_runs; do
 done
 program_runs && STARTED=$(elapsed "$START")
 sleep 1
-for _ in 1 2 3 4 5 6 7; do printf k >&3 2>/dev/null; sleep 0.3; done
+# In a subshell: a key after the program's end meets no reader, and SIGPIPE ends only that.
+(for _ in 1 2 3 4 5 6 7; do printf k; sleep 0.3; done) >&3 2>/dev/null || true
 exec 3>&-
 wait $RUN
 rm -f "$KEYS"
