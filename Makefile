@@ -13,7 +13,7 @@ MAKEFLAGS += --no-print-directory
 # were up to date, so a build with nothing to do is silent; errors pass in full.
 UP_TO_DATE = -e '^\[ *[0-9]*%\] Built target ' -e '^Consolidate compiler generated dependencies'
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
-COMPILE   = cmake --build $(1) -j $(JOBS) 2>&1 | { grep --line-buffered -v $(UP_TO_DATE) || true; }
+COMPILE   = cmake --build $(1) -j $(JOBS) $(2) 2>&1 | { grep --line-buffered -v $(UP_TO_DATE) || true; }
 
 # Warnings are errors in the builds of the tests, benchmarks and fuzz targets (and of what they
 # build first), and in CI. A user's `make run` leaves build/ as it is: a new one goes on past a
@@ -24,10 +24,10 @@ test test-main test-sanitizers bench fuzz: WARNINGS = -DHEXORA_WERROR=ON
 .PHONY: all run test test-main test-sanitizers bench fuzz install clean setup-program setup-test \
         setup-web web serve
 
-# The programs, the books and the manual pages: no test, benchmark or fuzz source is built.
+# The programs and the books: no test, benchmark or fuzz source is built.
 all: setup-program
-	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DBUILD_TESTING=OFF -DHEXORA_REQUIRE_TESTS=OFF $(WARNINGS))
-	@$(call COMPILE,$(BUILD))
+	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=OFF $(WARNINGS))
+	@$(call COMPILE,$(BUILD),--target programs)
 
 run: all
 	@$(BUILD)/bin/hexora
@@ -51,10 +51,10 @@ test-main: setup-test web
 
 # The unit tests again under ThreadSanitizer, then AddressSanitizer with UndefinedBehaviorSanitizer.
 test-sanitizers: setup-test
-	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
+	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,build-tsan)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
-	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
+	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,build-asan)
 	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
 
