@@ -144,6 +144,7 @@ sleep 1
 (for _ in 1 2 3 4 5 6 7; do printf k; sleep 0.3; done) >&3 2>/dev/null || true
 exec 3>&-
 wait $RUN
+RUN_STATUS=$?
 rm -f "$KEYS"
 sleep 0.5  # tee's last lines
 if [ -z "$STARTED" ] || ! grep -q 'Please press for six times any key' "$OUT" ||
@@ -153,6 +154,11 @@ if [ -z "$STARTED" ] || ! grep -q 'Please press for six times any key' "$OUT" ||
   exit 1
 fi
 rm -f "$OUT"
+BUILT=$(find "$ROOT/root/hexora/build" -name '*.o' -path '*/build/tests/*' -o -name '*.o' -path '*/build/bench/*' -o \
+  -name '*.o' -path '*/build/fuzz/*' | head -3)
+[ -z "$BUILT" ] || { say "make run built what only the tests need: $BUILT"; exit 1; }
+# Status 2 is the program's own, as it has no terminal to draw on, which make reports as its error.
+[ $RUN_STATUS = 0 ] || say "make's status $RUN_STATUS: the program's, which found no terminal for its screen"
 say "make run started the program after $STARTED s, and it cast a hexagram; $(sizes)"
 
 START=$(date +%s)
