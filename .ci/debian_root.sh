@@ -61,7 +61,8 @@ trap 'exit 130' INT TERM
 if [ -z "$ROOT" ]; then
   ROOT=$(mktemp -d /var/tmp/hexora-root.XXXXXX) || exit 1
 fi
-mkdir -p "$ROOT" && ROOT=$(cd "$ROOT" && pwd)
+# Open to every user, as / is: the tests run some cases as another user inside the root.
+mkdir -p "$ROOT" && chmod 755 "$ROOT" && ROOT=$(cd "$ROOT" && pwd)
 [ -z "$(ls -A "$ROOT")" ] || { say "$ROOT is not empty"; exit 1; }
 
 mount_in() {  # mount_in TARGET MOUNT-ARGUMENTS...
