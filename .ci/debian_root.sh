@@ -3,7 +3,7 @@
 #   debian_root.sh [SUITE [DIR]]     SUITE: trixie (the default), bookworm, ...
 # It makes the root with debootstrap (minbase, with make, git and ca-certificates) from the
 # Debian mirror this machine's apt uses, clones this checkout's HEAD into it, then runs
-# `make run` with seven keys typed once the prompt shows, and `make test` with no standard
+# `make run` with seven keys typed once the program runs, and `make test` with no standard
 # input. The settings this machine's apt and TLS clients need to reach the registries (proxy,
 # certificate authorities) are passed into the root as this machine has them: a user's own
 # machine has its own. Each step's time, and the root's packages and size, are printed.
