@@ -13,14 +13,21 @@ MAKEFLAGS += --no-print-directory
 # were up to date, so a build with nothing to do is silent; errors pass in full.
 UP_TO_DATE = -e '^\[ *[0-9]*%\] Built target ' -e '^Consolidate compiler generated dependencies'
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
-COMPILE   = cmake --build $(1) -j $(JOBS) 2>&1 | { grep --line-buffered -v $(UP_TO_DATE) || true; }
+COMPILE   = cmake --build $(1) -j $(JOBS) $(2) 2>&1 | { grep --line-buffered -v $(UP_TO_DATE) || true; }
+
+# Warnings are errors in the builds of the tests, benchmarks and fuzz targets (and of what they
+# build first), and in CI. A user's `make run` leaves build/ as it is: a new one goes on past a
+# newer compiler's new warning, and one that `make test` made is not built anew.
+WARNINGS = $(if $(filter true,$(CI)),-DHEXORA_WERROR=ON)
+test test-main test-sanitizers bench fuzz: WARNINGS = -DHEXORA_WERROR=ON
 
 .PHONY: all run test test-main test-sanitizers bench fuzz install clean setup-program setup-test \
         setup-web web serve
 
+# The programs and the books: no test, benchmark or fuzz source is built.
 all: setup-program
-	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=OFF)
-	@$(call COMPILE,$(BUILD))
+	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=OFF $(WARNINGS))
+	@$(call COMPILE,$(BUILD),--target programs)
 
 run: all
 	@$(BUILD)/bin/hexora
@@ -38,23 +45,23 @@ test: test-main test-sanitizers
 
 # The browser tests run on the browser build, made first.
 test-main: setup-test web
-	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DHEXORA_REQUIRE_TESTS=ON)
+	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests again under ThreadSanitizer, then AddressSanitizer with UndefinedBehaviorSanitizer.
 test-sanitizers: setup-test
-	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DHEXORA_REQUIRE_TESTS=ON)
+	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,build-tsan)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
-	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DHEXORA_REQUIRE_TESTS=ON)
+	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,build-asan)
 	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
 
 # Every benchmark program, then every script with the program built here; each within a time
 # limit of two minutes, so one that hangs is named and the rest still run.
 bench: setup-test web
-	@$(call CONFIGURE,build-bench,Release)
+	@$(call CONFIGURE,build-bench,Release,$(WARNINGS))
 	@$(call COMPILE,build-bench)
 	@failed=; \
 	for b in build-bench/bench/* bench/*.sh; do \
@@ -73,14 +80,14 @@ web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 web: setup-web all
 	@# emcmake echoes its command line: shown only when the configuration fails.
 	@out=$$(emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release -DHEXORA_WEB_DIR=$(CURDIR)/$(WEB) \
-	  -DHEXORA_BOOKS=$(CURDIR)/$(BUILD)/share/hexora 2>&1) || { echo "$$out" >&2; exit 1; }
+	  -DHEXORA_BOOKS=$(CURDIR)/$(BUILD)/share/hexora $(WARNINGS) 2>&1) || { echo "$$out" >&2; exit 1; }
 	@$(call COMPILE,$(WEB)/cmake)
 
 serve: web
 	@node platform/web/serve.mjs $(WEB) $${PORT:-8080}
 
 fuzz: setup-test
-	@$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON)
+	@$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON $(WARNINGS))
 	@$(call COMPILE,build-fuzz)
 	@# Absolute paths: the targets work in a directory of their own.
 	@for f in build-fuzz/fuzz/*_fuzz; do \

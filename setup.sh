@@ -3,6 +3,7 @@
 #   setup.sh program   what building and running the programs needs (`make run`)
 #   setup.sh web       that, and what the browser build needs (`make web`)
 #   setup.sh test      all that, and what the tests, benchmarks and fuzz targets need (`make test`)
+#   setup.sh ci        all that, and what CI adds: debootstrap, for a fresh Debian root
 #   setup.sh check M   names what mode M lacks, installs nothing; status 1 when it cannot build
 # Nothing is printed when nothing is missing. Otherwise one line says what is installed,
 # with apt-get as root, or through sudo; when neither can be had, one message names the
@@ -13,6 +14,7 @@
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
 WEB_NEEDS="emscripten node"
 TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm kitty screen vim locales luit npm browser"
+CI_NEEDS="debootstrap"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
 describe() {
@@ -42,6 +44,7 @@ describe() {
     node) echo "Node.js" ;;
     npm) echo "npm (for the browser tests' driver)" ;;
     browser) echo "a headless Chromium" ;;
+    debootstrap) echo "debootstrap" ;;
   esac
 }
 
@@ -68,12 +71,26 @@ apt_packages() {
     screen) echo screen ;;
     vim) echo vim ;;
     locales) echo locales ;;
-    luit) echo x11-utils ;;
+    luit) luit_package ;;
     emscripten) echo emscripten ;;
     node) echo nodejs ;;
     npm) echo npm ;;
     browser) echo chromium-headless-shell ;;
+    debootstrap) echo debootstrap ;;
   esac
+}
+
+# luit came with x11-utils up to its 7.7+5 (Debian 12, Ubuntu 22.04), in a package of its own
+# since (Debian 13, Ubuntu 24.04). Where apt knows no x11-utils yet, the newer name.
+luit_package() {
+  local v
+  v=$(candidate_version x11-utils)
+  if [ -n "$v" ] && dpkg --compare-versions "$v" lt 7.7+6; then echo x11-utils; else echo luit; fi
+}
+
+# The version apt would install of a package, empty where it knows none.
+candidate_version() {
+  apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '^(none)$'
 }
 
 # "apt" where apt-get installs this system's packages, empty where its names are not known.
@@ -162,6 +179,7 @@ probe() {
     # A Node.js that bundles npm conflicts with the npm package: the command is what counts.
     npm) command -v npm >/dev/null ;;
     browser) command -v chromium-headless-shell >/dev/null || command -v chromium >/dev/null ;;
+    debootstrap) command -v debootstrap >/dev/null ;;
     *) return 1 ;;
   esac
 }
@@ -178,17 +196,62 @@ sudo_usable() {
   [ -t 0 ] || sudo -n true 2>/dev/null
 }
 
-# install PREFIX PACKAGES...: the package manager's own output goes to a log, shown on failure.
+# install PREFIX PACKAGES...: the package manager's own output goes to a log, shown on failure;
+# what it is doing is shown as it goes (see progress).
 install_packages() {
   local log status
   log=$(mktemp) || return 1
-  # Through env, as sudo drops the caller's environment: no question is ever asked.
+  # Through env, as sudo drops the caller's environment: no question is ever asked. apt's
+  # status lines come on standard error (sudo closes any other descriptor), its words go to
+  # the log.
   local apt="$1 env DEBIAN_FRONTEND=noninteractive apt-get"
-  { $apt update -q && $apt install -y -q "${@:2}"; } </dev/null >"$log" 2>&1
-  status=$?
+  {
+    $apt update -q 2>&1 >"$log" </dev/null || exit
+    $apt install -y -q -o APT::Status-Fd=2 "${@:2}" 2>&1 >>"$log" </dev/null
+  } | progress "$log"
+  status=${PIPESTATUS[0]}
   [ $status = 0 ] || cat "$log" >&2
   rm -f "$log"
   return $status
+}
+
+# progress LOG: reads apt's status lines and shows how far the install is, every
+# PROGRESS_EVERY seconds a line, or on a terminal one line rewritten every second, so the
+# install is never silent for long; lines that are not apt's status go to LOG.
+PROGRESS_EVERY=${PROGRESS_EVERY:-5}
+progress() {
+  local log=$1 line pending="" got text="updating the package lists" start=$SECONDS last=$SECONDS
+  local every=$PROGRESS_EVERY tty="" shown=""
+  [ -t 2 ] && tty=yes every=1
+  while :; do
+    IFS= read -r -t 1 line
+    got=$?
+    if [ $got -gt 128 ]; then
+      pending+=$line  # a timeout: what came of a line so far is kept for the rest of it
+    elif [ $got = 0 ] || [ -n "$pending$line" ]; then
+      line=$pending$line pending=""
+      # dlstatus:FILE:PERCENT:WHAT and pmstatus:PACKAGE[:ARCH]:PERCENT:WHAT
+      if [[ $line =~ ^dlstatus:[0-9]+:([0-9]+) ]]; then
+        text="downloading, ${BASH_REMATCH[1]}%"
+      elif [[ $line =~ ^pmstatus:([^:]+)(:[^:]+)?:([0-9]+)(\.[0-9]*)?: ]]; then
+        text="unpacking and setting up, ${BASH_REMATCH[3]}% (${BASH_REMATCH[1]})"
+      else
+        echo "$line" >>"$log"
+      fi
+    fi
+    [ $got = 0 ] || [ $got -gt 128 ] || break  # the end of apt's output
+    if [ $((SECONDS - last)) -ge "$every" ]; then
+      last=$SECONDS shown=yes
+      local clock
+      clock=$(printf '%d:%02d' $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)))
+      if [ -n "$tty" ]; then
+        printf '\r\033[Ksetup: %s, %s' "$text" "$clock" >&2
+      else
+        echo "setup: $text, $clock" >&2
+      fi
+    fi
+  done
+  if [ "$tty$shown" = yesyes ]; then printf '\r\033[K' >&2; fi
 }
 
 say() { echo "setup: $*" >&2; }
@@ -203,6 +266,7 @@ missing_of() {  # MODE: the requirements this machine lacks, by name
   local needs=$PROGRAM_NEEDS n missing=""
   [ "$1" = web ] && needs="$PROGRAM_NEEDS $WEB_NEEDS"
   [ "$1" = test ] && needs="$PROGRAM_NEEDS $WEB_NEEDS $TEST_NEEDS"
+  [ "$1" = ci ] && needs="$PROGRAM_NEEDS $WEB_NEEDS $TEST_NEEDS $CI_NEEDS"
   for n in $needs; do probe "$n" || missing+=" $n"; done
   echo $missing
 }
@@ -221,7 +285,7 @@ required_of() {  # MODE NAMES...: those the mode cannot do without
 setup_main() {
   local mode=${1:-}
   case $mode in
-    program | web | test) ;;
+    program | web | test | ci) ;;
     check)
       local lacking
       lacking=$(missing_of "${2:-test}")
@@ -231,7 +295,7 @@ setup_main() {
       return
       ;;
     *)
-      echo "usage: setup.sh program|web|test|check program|check web|check test" >&2
+      echo "usage: setup.sh program|web|test|ci|check program|check web|check test|check ci" >&2
       return 2
       ;;
   esac
@@ -272,7 +336,11 @@ setup_main() {
     fi
   fi
 
-  say "installing ${packages[*]} with ${prefix:+sudo }apt-get"
+  local purpose="the programs"
+  [ "$mode" = web ] && purpose="the browser build"
+  [ "$mode" = test ] && purpose="the tests"
+  [ "$mode" = ci ] && purpose="the tests and CI"
+  say "installing ${packages[*]} with ${prefix:+sudo }apt-get, for $purpose: $(words "${missing[@]}")"
   install_packages "$prefix" "${packages[@]}" || { say "apt-get failed; nothing was built"; return 1; }
   local still
   still=$(required_of "$mode" $(missing_of "$mode"))

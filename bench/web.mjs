@@ -3,7 +3,7 @@
 // compressed, the load to the prompt against an empty page's load, and the page at rest on the
 // closing screen (animation frames, timers and processor time).
 // Usage: node bench/web.mjs BUILD_WEB   (the driver's folder in BROWSER_DRIVER)
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -76,8 +76,9 @@ async function polls() {
 }
 
 function download() {
-  const sizes = ['hexora.wasm', 'hexora.js', 'hexora.worker.js', 'page.js', 'index.html'].map(
-    (file) => [file, gzipSync(readFileSync(join(BUILD, file)), { level: 9 }).length]);
+  const sizes = ['hexora.wasm', 'hexora.js', h.WORKER_FILE, 'page.js', 'index.html']
+    .filter((file) => existsSync(join(BUILD, file)))
+    .map((file) => [file, gzipSync(readFileSync(join(BUILD, file)), { level: 9 }).length]);
   const total = sizes.reduce((sum, [, n]) => sum + n, 0);
   const each = sizes.map(([file, n]) => `${file} ${(n / 1024).toFixed(1)}`).join(', ');
   console.log(`download, gzip -9: ${each}; ` +

@@ -4,6 +4,7 @@
 // % directive comes back as it is, less its padding.
 #include "capability.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

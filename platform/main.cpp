@@ -28,7 +28,11 @@ static bool open_closed_standard_descriptors() {
   return out_closed;
 }
 
-int main(int argc, char **argv, char **envp) {
+// The environment as the C library keeps it: main's third parameter is not standard, and a
+// main that takes it is not the entry point that every toolchain's start-up calls.
+extern "C" char **environ;
+
+int main(int argc, char **argv) {
   bool out_closed = open_closed_standard_descriptors();
   if (isatty(STDOUT_FILENO)) setvbuf(stdout, nullptr, _IONBF, 0);
   std::set_terminate([] {
@@ -39,5 +43,5 @@ int main(int argc, char **argv, char **envp) {
   if (out_closed) PC_CONSOLE_LOST(PC_STDOUT_CLOSED);
   PC_DATADIR = data_finder::installed_dir();
   BE_START(argc, argv);
-  PC_EXIT(MAIN(argc, argv, envp));
+  PC_EXIT(MAIN(argc, argv, environ));
 }

@@ -2,6 +2,7 @@
 #include "fake_terminal.h"
 
 #include <algorithm>
+#include <cstdint>
 
 FakeTerminal::FakeTerminal(Options o)
     : o_(o), main_(o.height, std::vector<std::string>(o.width, " ")), alt_(main_) {}

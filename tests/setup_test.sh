@@ -11,21 +11,23 @@ trap 'rm -rf "$TMP"' EXIT
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 
-# scenario MODE MISSING ROOT SUDO FAMILY AFTER: runs setup_main on a machine that lacks
+# scenario MODE MISSING ROOT SUDO FAMILY AFTER X11UTILS: runs setup_main on a machine that lacks
 # MISSING, is root or not (yes/no), has sudo usable, present but unusable, or none
 # (yes/locked/no), whose package names are FAMILY's ("apt" or empty), and that after an install
-# still lacks AFTER ("fail": apt-get fails). Leaves the status in $TMP/status, what it said in
+# still lacks AFTER ("fail": apt-get fails), where apt offers x11-utils in version X11UTILS
+# ("none": apt knows none). Leaves the status in $TMP/status, what it said in
 # $TMP/said and the installer's arguments in $TMP/installed.
 scenario() {
   : >"$TMP/installed"
   (
     . "$SETUP"
-    MISSING=" $2 " ROOT=$3 SUDO=$4 FAMILY=$5 AFTER=$6
+    MISSING=" $2 " ROOT=$3 SUDO=$4 FAMILY=$5 AFTER=$6 X11UTILS=$7
     probe() { [[ "$MISSING" != *" $1 "* ]]; }
     is_root() { [ "$ROOT" = yes ]; }
     sudo_present() { [ "$SUDO" != no ]; }
     sudo_usable() { [ "$SUDO" = yes ]; }
     package_family() { echo "$FAMILY"; }
+    candidate_version() { [ "$1" = x11-utils ] && [ "$X11UTILS" != none ] && echo "$X11UTILS"; }
     install_packages() {
       echo "${1:-none}" "${@:2}" >"$TMP/installed"
       [ "$AFTER" = fail ] && return 100
@@ -37,9 +39,10 @@ scenario() {
 }
 
 # Each row: name | mode | missing | root | sudo | family | after | status | installer's arguments
-# ("-": not called) | a text that what it said contains ("-": it said nothing).
-while IFS='|' read -r NAME MODE MISSING ROOT SUDO FAMILY AFTER STATUS INSTALLED SAID; do
-  scenario "$MODE" "$MISSING" "$ROOT" "$SUDO" "$FAMILY" "$AFTER"
+# ("-": not called) | a text that what it said contains ("-": it said nothing) | the x11-utils
+# that apt offers (Debian 12's 7.7+5 unless given).
+while IFS='|' read -r NAME MODE MISSING ROOT SUDO FAMILY AFTER STATUS INSTALLED SAID X11UTILS; do
+  scenario "$MODE" "$MISSING" "$ROOT" "$SUDO" "$FAMILY" "$AFTER" "${X11UTILS:-7.7+5}"
   GOT_STATUS=$(cat "$TMP/status")
   GOT_INSTALLED=$(cat "$TMP/installed")
   [ "$GOT_STATUS" = "$STATUS" ] || fail "$NAME: status $GOT_STATUS, not $STATUS ($(cat "$TMP/said"))"
@@ -60,6 +63,7 @@ done <<'EOF'
 nothing missing|program||no|no|apt||0|-|-
 nothing missing for the tests|test||no|no|apt||0|-|-
 the compiler missing, as root|program|cxx|yes|no|apt||0|none g++|setup: installing g++ with apt-get
+the first line says what is installed and why|program|cxx cmake|yes|no|apt||0|none g++ cmake|setup: installing g++ cmake with apt-get, for the programs: a C++20 compiler, CMake 3.20 or later
 the compiler missing, with sudo|program|cxx|no|yes|apt||0|sudo g++|setup: installing g++ with sudo apt-get
 the compiler missing, not root and no sudo|program|cxx|no|no|apt||1|-|missing a C++20 compiler; install as root with: apt-get install g++
 the compiler missing, sudo needs a password and there is no terminal|program|cxx|no|locked|apt||1|-|install with: sudo apt-get install g++
@@ -71,6 +75,11 @@ only SDL2 missing for the tests, not root and no sudo|test|sdl2|no|no|apt||1|-|a
 the test tools missing, as root|test|gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer|yes|no|apt||0|none libgtest-dev libgmock-dev libbenchmark-dev tmux strace xvfb xauth xdotool libx11-dev clang libclang-rt-dev|installing libgtest-dev
 the terminals and locales of the terminal tests missing, as root|test|xterm screen vim locales luit|yes|no|apt||0|none xterm xfonts-base screen vim locales x11-utils|installing xterm xfonts-base screen vim locales x11-utils
 the test tools are not the program's|program|gtest tmux|yes|no|apt||0|-|-
+luit on Debian 12 and Ubuntu 22.04 comes with x11-utils|test|luit|yes|no|apt||0|none x11-utils|installing x11-utils|7.7+5
+luit on Debian 13 and Ubuntu 24.04 is a package of its own|test|luit|yes|no|apt||0|none luit|installing luit|7.7+7
+luit where apt knows no x11-utils yet|test|luit|yes|no|apt||0|none luit|installing luit|none
+CI's root maker, with the tests' needs|ci|gtest debootstrap|yes|no|apt||0|none libgtest-dev libgmock-dev debootstrap|for the tests and CI: GoogleTest and GoogleMock, debootstrap
+the root maker is CI's alone|test|debootstrap|yes|no|apt||0|-|-
 the program's needs come with the tests'|test|cmake gtest|yes|no|apt||0|none cmake libgtest-dev libgmock-dev|installing cmake libgtest-dev libgmock-dev
 the browser build's needs, as root|web|emscripten node|yes|no|apt||0|none emscripten nodejs|installing emscripten nodejs
 the browser build's needs come with the program's|web|cmake emscripten|yes|no|apt||0|none cmake emscripten|installing cmake emscripten
@@ -118,13 +127,30 @@ for PREFIX in "" sudo; do
   : >"$CALLS"
   (. "$SETUP"; PATH="$TMP/bin:$PATH" install_packages "$PREFIX" g++ cmake) >"$TMP/said" 2>&1 ||
     fail "installing with '$PREFIX' failed: $(cat "$TMP/said")"
-  WANT="update -q frontend=noninteractive"$'\n'"install -y -q g++ cmake frontend=noninteractive"
+  WANT="update -q frontend=noninteractive"$'\n'"install -y -q -o APT::Status-Fd=2 g++ cmake frontend=noninteractive"
   [ "$(cat "$CALLS")" = "$WANT" ] || fail "apt-get with '$PREFIX' was called: $(cat "$CALLS")"
   [ ! -s "$TMP/said" ] || fail "a good install with '$PREFIX' said: $(cat "$TMP/said")"
   (. "$SETUP"; PATH="$TMP/bin:$PATH" install_packages "$PREFIX" nosuch) >"$TMP/said" 2>&1 &&
     fail "a failed install with '$PREFIX' gave status 0"
   grep -q "Unable to locate package nosuch" "$TMP/said" || fail "a failed install hid apt's words"
 done
+
+# While apt installs, a line of progress every PROGRESS_EVERY seconds, from apt's status lines;
+# apt's own words are kept for a failure.
+cat >"$TMP/bin/apt-get" <<'END'
+#!/bin/sh
+case " $* " in *" install "*)
+  echo "Unpacking foo ..."
+  echo "dlstatus:1:50.0000:Retrieving file 1 of 2" >&2; sleep 2.5
+  echo "pmstatus:foo:amd64:75.5:Installing foo (amd64)" >&2; sleep 2.5 ;;
+esac
+END
+(. "$SETUP"; PROGRESS_EVERY=1 PATH="$TMP/bin:$PATH" install_packages "" foo) >"$TMP/said" 2>&1 ||
+  fail "an install with progress failed: $(cat "$TMP/said")"
+for WANT in "setup: downloading, 50%" "setup: unpacking and setting up, 75% (foo)"; do
+  grep -qF "$WANT" "$TMP/said" || fail "the progress did not show '$WANT': $(cat "$TMP/said")"
+done
+grep -q Unpacking "$TMP/said" && fail "a good install showed apt's words: $(cat "$TMP/said")"
 
 # The tests run here, so this machine has all that they need: the real probes must say so,
 # or every make test would install again.

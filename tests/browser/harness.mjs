@@ -11,7 +11,10 @@ import { fileURLToPath } from 'node:url';
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const { serve } = await import(join(HERE, '../../platform/web/serve.mjs'));
 
-export const PAGE_FILES = ['index.html', 'page.js', 'hexora.js', 'hexora.wasm', 'hexora.worker.js'];
+export const PAGE_FILES = ['index.html', 'page.js', 'hexora.js', 'hexora.wasm'];
+// The worker's own script, which emscripten wrote beside the module up to its 3.1.5x; a later
+// one starts the worker from hexora.js itself.
+export const WORKER_FILE = 'hexora.worker.js';
 export const PROMPT = 'Please press for six times any key...';
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -99,6 +102,7 @@ export function book(linesOf) {
 export async function site(build, books, { isolated = true } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'hexora-web-'));
   for (const file of PAGE_FILES) cpSync(join(build, file), join(dir, file));
+  if (existsSync(join(build, WORKER_FILE))) cpSync(join(build, WORKER_FILE), join(dir, WORKER_FILE));
   for (const [name, bytes] of Object.entries(books)) {
     mkdirSync(dirname(join(dir, name)), { recursive: true });
     writeFileSync(join(dir, name), bytes);
