@@ -1,7 +1,7 @@
 # The browser build's tests: its server (Node.js alone), and the page of `make web`
-# (build-web/) in the system's headless Chromium, driven by puppeteer-core from the pinned lock
-# file, which the first test installs into the build tree. Skipped (77) only where Node.js,
-# emscripten or the browser is not installed.
+# (build-web/) in the system's headless Chromium and in its Firefox, driven by puppeteer-core
+# from the pinned lock file, which the first test installs into the build tree. Skipped (77)
+# only where Node.js, emscripten or the browser is not installed.
 add_executable(canvas_cells canvas_cells.cpp)
 target_link_libraries(canvas_cells PRIVATE hexora_font)
 
@@ -21,7 +21,13 @@ add_test(NAME web_driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.s
 set_tests_properties(web_driver PROPERTIES FIXTURES_SETUP browser_driver LABELS slow TIMEOUT 300
                      SKIP_RETURN_CODE 77)
 
-add_test(NAME web_browser COMMAND ${BROWSER_TEST})
-set_tests_properties(web_browser PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
-  TIMEOUT 300 SKIP_RETURN_CODE 77
-  ENVIRONMENT "HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
+foreach(ENGINE chromium firefox)
+  set(NAME web_browser)
+  if(ENGINE STREQUAL firefox)
+    set(NAME web_browser_firefox)
+  endif()
+  add_test(NAME ${NAME} COMMAND ${BROWSER_TEST})
+  set_tests_properties(${NAME} PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
+    TIMEOUT 300 SKIP_RETURN_CODE 77
+    ENVIRONMENT "HEXORA_ENGINE=${ENGINE};HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
+endforeach()

@@ -1,6 +1,7 @@
 // What the browser tests and benchmarks share: a copy of the page in a folder of its own with
-// the books a case chooses, served as `make serve` serves it; the system's headless Chromium;
-// the screen read back from the canvas, and the page's own text rows.
+// the books a case chooses, served as `make serve` serves it; the system's headless browser
+// (Chromium, or Firefox with HEXORA_ENGINE=firefox); the screen read back from the canvas, and
+// the page's own text rows.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -15,8 +16,14 @@ export const PAGE_FILES = ['index.html', 'page.js', 'hexora.js', 'hexora.wasm', 
 export const PROMPT = 'Please press for six times any key...';
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// The engine the run drives: 'chromium' (through the DevTools protocol) or 'firefox' (through
+// WebDriver BiDi).
+export const ENGINE = process.env.HEXORA_ENGINE === 'firefox' ? 'firefox' : 'chromium';
+const BROWSERS = { chromium: ['chromium-headless-shell', 'chromium'],
+  firefox: ['firefox-esr', 'firefox'] };
+
 export function findBrowser() {
-  for (const name of [process.env.HEXORA_BROWSER, 'chromium-headless-shell', 'chromium']) {
+  for (const name of [process.env.HEXORA_BROWSER, ...BROWSERS[ENGINE]]) {
     if (!name) continue;
     try {
       return execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name]).toString().trim();
@@ -31,7 +38,7 @@ export function findBrowser() {
 export function needBrowserBuild(site) {
   let skip = null;
   if (!findBrowser()) {
-    skip = 'no headless Chromium is installed';
+    skip = `no ${ENGINE === 'firefox' ? 'Firefox' : 'headless Chromium'} is installed`;
   } else if (!PAGE_FILES.every((file) => existsSync(join(site, file)))) {
     if (!hasEmscripten()) {
       skip = 'emscripten is not installed';
@@ -58,11 +65,22 @@ export async function launch() {
   const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
   const puppeteer = require('puppeteer-core');
   // Root has no sandbox to drop into.
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const args = ENGINE === 'chromium' && process.getuid && process.getuid() === 0
+    ? ['--no-sandbox'] : [];
   // More switches for the browser, as HEXORA_BROWSER_ARGS="--js-flags=...".
   if (process.env.HEXORA_BROWSER_ARGS) args.push(...process.env.HEXORA_BROWSER_ARGS.split(' '));
-  return puppeteer.launch({ executablePath: findBrowser(), headless: true, args });
+  return puppeteer.launch({ browser: ENGINE === 'firefox' ? 'firefox' : 'chrome',
+    executablePath: findBrowser(), headless: true, args,
+    ...(ENGINE === 'firefox' ? { extraPrefsFirefox: FIREFOX_PREFS } : {}) });
 }
+
+// Firefox as a test needs it: no first-run pages, no updates or reports sent anywhere.
+const FIREFOX_PREFS = {
+  'app.update.disabledForTesting': true,
+  'browser.shell.checkDefaultBrowser': false,
+  'datareporting.policy.dataSubmissionEnabled': false,
+  'toolkit.telemetry.reportingpolicy.firstRun': false,
+};
 
 // CP866 bytes of a text of ASCII and Russian letters.
 export function cp866(text) {
@@ -151,10 +169,19 @@ export async function waitStatus(page, what = '') {
   throw new Error(`${what}: the run did not end`);
 }
 
-// Presses each key in turn, gap milliseconds apart.
+// Presses each key in turn, gap milliseconds apart. A key that WebDriver has no code for
+// (CapsLock) is sent to the page as the key events a press makes.
 export async function press(page, keys, gap = 150) {
   for (const key of keys) {
-    await page.keyboard.press(key);
+    try {
+      await page.keyboard.press(key);
+    } catch (error) {
+      if (!/^Unknown key/.test(error.message)) throw error;
+      await page.evaluate((key) => {
+        for (const type of ['keydown', 'keyup'])
+          document.activeElement.dispatchEvent(new KeyboardEvent(type, { key, bubbles: true }));
+      }, key);
+    }
     await sleep(gap);
   }
 }

@@ -117,7 +117,9 @@ const PHONE = { width: 400, height: 800, hasTouch: true, isMobile: true };
 test('taps are keystrokes; the button starts a new consultation', () =>
   onPage({ viewport: PHONE }, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
-    assert.equal(await page.$eval('#touch', (line) => line.hidden), false, 'no line about taps');
+    // Firefox's driver emulates no touch screen to the page's media queries.
+    if (h.ENGINE === 'chromium')
+      assert.equal(await page.$eval('#touch', (line) => line.hidden), false, 'no line about taps');
     const box = await (await page.$('#screen')).boundingBox();
     const tap = async () => {
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
