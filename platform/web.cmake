@@ -25,7 +25,7 @@ target_link_options(hexora-web PRIVATE
 
 # The page and the books beside the module.
 set(PAGE_FILES)
-foreach(FILE index.html page.js)
+foreach(FILE index.html page.js offline.js manifest.webmanifest icon.svg)
   add_custom_command(OUTPUT ${HEXORA_WEB_DIR}/${FILE}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/platform/web/${FILE} ${HEXORA_WEB_DIR}/${FILE}
     DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/${FILE})
@@ -37,7 +37,13 @@ foreach(BOOK hexora.dat ru/hexora.dat)
     DEPENDS ${HEXORA_BOOKS}/${BOOK})
   list(APPEND PAGE_FILES ${HEXORA_WEB_DIR}/${BOOK})
 endforeach()
-add_custom_target(page ALL DEPENDS ${PAGE_FILES})
+# The service worker last, its version from all the files before it.
+add_custom_command(OUTPUT ${HEXORA_WEB_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DDIR=${HEXORA_WEB_DIR} -DSOURCE=${PROJECT_SOURCE_DIR}/platform/web/sw.js
+          -P ${PROJECT_SOURCE_DIR}/platform/web/worker_version.cmake
+  DEPENDS hexora-web $<TARGET_FILE:hexora-web> ${PAGE_FILES} ${PROJECT_SOURCE_DIR}/platform/web/sw.js
+          ${PROJECT_SOURCE_DIR}/platform/web/worker_version.cmake)
+add_custom_target(page ALL DEPENDS ${PAGE_FILES} ${HEXORA_WEB_DIR}/sw.js)
 
 # The poll benchmark's module (bench/web.mjs runs it), beside the build tree, not in the page.
 add_executable(web-polls bench/web_polls.cpp platform/null.cpp)

@@ -12,22 +12,29 @@ find_program(NODE node)
 if(NODE)
   add_test(NAME web_server COMMAND ${NODE} --test ${CMAKE_CURRENT_LIST_DIR}/browser/serve.test.mjs)
   set_tests_properties(web_server PROPERTIES TIMEOUT 60)
-  set(BROWSER_TEST ${NODE} ${CMAKE_CURRENT_LIST_DIR}/browser/page.test.mjs)
-else()
-  set(BROWSER_TEST sh -c "echo 'Node.js is not installed: skipped'; exit 77")
 endif()
 
 add_test(NAME web_driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.sh ${BROWSER_DRIVER})
 set_tests_properties(web_driver PROPERTIES FIXTURES_SETUP browser_driver LABELS slow TIMEOUT 300
                      SKIP_RETURN_CODE 77)
 
+# The page (web_browser) and its service worker (web_offline), in each engine.
 foreach(ENGINE chromium firefox)
-  set(NAME web_browser)
-  if(ENGINE STREQUAL firefox)
-    set(NAME web_browser_firefox)
-  endif()
-  add_test(NAME ${NAME} COMMAND ${BROWSER_TEST})
-  set_tests_properties(${NAME} PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
-    TIMEOUT 300 SKIP_RETURN_CODE 77
-    ENVIRONMENT "HEXORA_ENGINE=${ENGINE};HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
+  foreach(SUITE browser:page offline:offline)
+    string(REPLACE ":" ";" SUITE ${SUITE})
+    list(GET SUITE 0 NAME)
+    list(GET SUITE 1 FILE)
+    set(NAME web_${NAME})
+    if(ENGINE STREQUAL firefox)
+      string(APPEND NAME _firefox)
+    endif()
+    if(NODE)
+      add_test(NAME ${NAME} COMMAND ${NODE} ${CMAKE_CURRENT_LIST_DIR}/browser/${FILE}.test.mjs)
+    else()
+      add_test(NAME ${NAME} COMMAND sh -c "echo 'Node.js is not installed: skipped'; exit 77")
+    endif()
+    set_tests_properties(${NAME} PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
+      TIMEOUT 300 SKIP_RETURN_CODE 77
+      ENVIRONMENT "HEXORA_ENGINE=${ENGINE};HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
+  endforeach()
 endforeach()

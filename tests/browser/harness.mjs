@@ -12,7 +12,11 @@ import { fileURLToPath } from 'node:url';
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const { serve } = await import(join(HERE, '../../platform/web/serve.mjs'));
 
-export const PAGE_FILES = ['index.html', 'page.js', 'hexora.js', 'hexora.wasm', 'hexora.worker.js'];
+export const PAGE_FILES = ['index.html', 'offline.js', 'page.js', 'hexora.js', 'hexora.wasm',
+  'hexora.worker.js', 'manifest.webmanifest', 'icon.svg'];
+// The service worker, which outlives a page in its browser context: copied only for the cases
+// that ask for it.
+export const WORKER = 'sw.js';
 export const PROMPT = 'Please press for six times any key...';
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -39,7 +43,7 @@ export function needBrowserBuild(site) {
   let skip = null;
   if (!findBrowser()) {
     skip = `no ${ENGINE === 'firefox' ? 'Firefox' : 'headless Chromium'} is installed`;
-  } else if (!PAGE_FILES.every((file) => existsSync(join(site, file)))) {
+  } else if (![...PAGE_FILES, WORKER].every((file) => existsSync(join(site, file)))) {
     if (!hasEmscripten()) {
       skip = 'emscripten is not installed';
     } else {
@@ -105,20 +109,28 @@ export function book(linesOf) {
   return Buffer.concat(parts);
 }
 
-// The page's files from the build, with the given books ({ 'ru/hexora.dat': bytes, ... }), in
-// a fresh folder; and a server for it. Resolves to { url, close }.
-export async function site(build, books, { isolated = true } = {}) {
+// The page's files from the build (the service worker too with worker: true), with the given
+// books ({ 'ru/hexora.dat': bytes, ... }), in a fresh folder; and a server for it, ours or the
+// one that start(dir) resolves to. Resolves to { url, dir, server, stop, close }: stop ends the
+// server and its connections, close the folder as well.
+export async function site(build, books, { isolated = true, worker = false,
+  start = (dir) => serve(dir, { port: 0, isolated }) } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'hexora-web-'));
-  for (const file of PAGE_FILES) cpSync(join(build, file), join(dir, file));
+  for (const file of [...PAGE_FILES, ...(worker ? [WORKER] : [])])
+    cpSync(join(build, file), join(dir, file));
   for (const [name, bytes] of Object.entries(books)) {
     mkdirSync(dirname(join(dir, name)), { recursive: true });
     writeFileSync(join(dir, name), bytes);
   }
-  const server = await serve(dir, { port: 0, isolated });
+  const server = await start(dir);
+  const stop = () => {
+    server.close();
+    server.closeAllConnections();
+  };
   return {
-    url: `http://127.0.0.1:${server.address().port}/`,
+    url: `http://127.0.0.1:${server.address().port}/`, dir, server, stop,
     close: () => {
-      server.close();
+      stop();
       rmSync(dir, { recursive: true, force: true });
     },
   };
