@@ -1,6 +1,8 @@
-// The page's service worker: from a plain static host that sends no isolation headers the page
-// reloads under the worker's own and consults; after one visit it consults with its server gone,
-// in either book; a new build's worker takes the old one's place and its cache.
+// What the page downloads, and its service worker: a module fetched once for the page and its
+// worker, and nothing again for a new consultation; from a plain static host that sends no
+// isolation headers the page reloads under the worker's own and consults; after one visit it
+// consults with its server gone, in either book; a new build's worker takes the old one's place
+// and its cache.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -83,6 +85,39 @@ async function consult(page, first, what) {
   assert.match((await h.textRows(page))[0], first, what);
 }
 
+// The requests the server answers, as 'status path', from now on.
+function requests(served) {
+  const log = [];
+  served.server.on('request', (request, response) =>
+    response.on('finish', () => log.push(`${response.statusCode} ${request.url}`)));
+  return log;
+}
+
+for (const worker of [false, true]) {
+  test(`the module downloaded once, nothing again for a new consultation${worker ? ', with the worker' : ''}`,
+    () => withWorker({ worker }, async (page, served) => {
+      const log = requests(served);
+      await page.goto(served.url);
+      await consult(page, /^Hexagram \d+$/, 'the first run');
+      if (worker) await waitFor('the worker', async () => (await state(page)).controlled);
+      await h.sleep(500);
+      const downloads = (path) => log.filter((line) => line === `200 /${path}`).length;
+      for (const file of ['hexora.js', 'hexora.wasm', 'hexora.worker.js'])
+        assert.equal(downloads(file), 1, `${file} on the first load: ${log.join(', ')}`);
+      const first = log.length;
+      await h.press(page, ['Enter']);
+      assert.equal(await h.waitStatus(page, 'the first run'), 0);
+      await h.press(page, ['x']);
+      await consult(page, /^Hexagram \d+$/, 'the new consultation');
+      const again = log.slice(first);
+      // Without the worker, the server's tags answer; with it, its cache does, and the browser
+      // may ask whether the worker is still the same.
+      assert.deepEqual(again.filter((line) => !line.startsWith('304 ')), [], 'downloads again');
+      if (worker)
+        assert.deepEqual(again.filter((line) => line !== `304 /${h.WORKER}`), [], 'requests again');
+    }));
+}
+
 test('a host that sends no isolation headers: the page reloads under the worker\'s, and consults',
   () => withWorker({ start: plainHost }, async (page, served) => {
     const plain = await fetch(served.url);
@@ -108,6 +143,20 @@ test('after one visit the page consults with its server gone, in either book', (
     await page.goto(`${served.url}?book=ru`);
     await consult(page, /^Гексаграмма \d+$/, 'offline, the Russian book');
     assert.equal((await state(page)).isolated, true);
+
+    // Installable: the manifest, its icons and its start page kept offline too.
+    const manifest = await page.evaluate(async () => {
+      const at = document.querySelector('link[rel=manifest]').href;
+      const read = await (await fetch(at)).json();
+      const reached = async (path) => (await fetch(new URL(path, at))).ok;
+      return { display: read.display, start: await reached(read.start_url),
+        icons: await Promise.all(read.icons.map((icon) => reached(icon.src))) };
+    });
+    assert.deepEqual(manifest, { display: 'standalone', start: true, icons: [true] });
+    if (h.ENGINE === 'chromium') {
+      const read = await (await page.createCDPSession()).send('Page.getAppManifest');
+      assert.deepEqual(read.errors, [], 'Chromium reads the manifest');
+    }
   }));
 
 test('a new build\'s worker replaces the old one and its cache once no old page is open', () =>
