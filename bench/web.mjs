@@ -1,7 +1,8 @@
-// The browser build's figures, in the system's headless Chromium: the poll in the worker (ROLL
-// against the bare loop, and the yin share of casts entered by timed key events), the download
-// compressed, the load to the prompt against an empty page's load, and the page at rest on the
-// closing screen (animation frames, timers and processor time).
+// The browser build's figures, in the system's headless Chromium or Firefox (HEXORA_ENGINE):
+// the poll in the worker (ROLL against the bare loop, and the yin share of casts entered by
+// timed key events), the download compressed, the bytes the server sends for the first visit
+// and for a new consultation, the load to the prompt against an empty page's load, and the page
+// at rest on the closing screen (animation frames, timers and processor time).
 // Usage: node bench/web.mjs BUILD_WEB   (the driver's folder in BROWSER_DRIVER)
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -15,11 +16,14 @@ const CASTS = Number(process.env.CASTS || 400);
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 
 const browser = await h.launch();
-const books = { 'hexora.dat': readFileSync(join(BUILD, 'hexora.dat')) };
+console.log(`== ${await browser.version()}`);
+const books = { 'hexora.dat': readFileSync(join(BUILD, 'hexora.dat')),
+  'ru/hexora.dat': readFileSync(join(BUILD, 'ru/hexora.dat')) };
 const served = await h.site(BUILD, books);
 try {
   await polls();
   download();
+  for (const worker of [false, true]) await bytesSent(worker);
   await loadToPrompt();
   await atRest();
 } finally {
@@ -82,6 +86,46 @@ function download() {
   const each = sizes.map(([file, n]) => `${file} ${(n / 1024).toFixed(1)}`).join(', ');
   console.log(`download, gzip -9: ${each}; ` +
     `${(total / 1024).toFixed(1)} KB in all (aim: under 150 KB)`);
+}
+
+// What the server sends (headers and bodies, as the browser asks for them compressed) from a
+// fresh context's first visit to the prompt (and the service worker's cache filled), then for
+// a new consultation after a whole one.
+async function bytesSent(worker) {
+  const site = await h.site(BUILD, books, { worker });
+  const sockets = [];
+  const requests = [];
+  site.server.on('connection', (socket) => sockets.push(socket));
+  site.server.on('request', (request, response) =>
+    response.on('finish', () => requests.push(response.statusCode)));
+  const sent = () => sockets.reduce((sum, socket) => sum + socket.bytesWritten, 0);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await h.waitRow(page, 1, h.PROMPT, 'bytes');
+    if (worker) {
+      while (!(await page.evaluate(() => navigator.serviceWorker.controller !== null))) await h.sleep(50);
+    }
+    await h.sleep(500);
+    const first = sent(), firstRequests = requests.length;
+    await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
+    await h.waitRow(page, 21, ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■', 'bytes');
+    await h.press(page, ['Enter']);
+    await h.waitStatus(page, 'bytes');
+    const before = sent(), beforeRequests = requests.length;
+    await h.press(page, ['x']);
+    await h.waitRow(page, 1, h.PROMPT, 'bytes: the new consultation');
+    await h.sleep(500);
+    const again = requests.slice(beforeRequests);
+    console.log(`bytes sent${worker ? ' with the service worker (both books kept)' : ''}: ` +
+      `first visit ${first.toLocaleString('en')} in ${firstRequests} responses; ` +
+      `a new consultation ${(sent() - before).toLocaleString('en')} in ${again.length} ` +
+      `(${again.filter((status) => status === 304).length} of them 304)`);
+  } finally {
+    await context.close();
+    site.close();
+  }
 }
 
 // From navigation start to the prompt in the page's rows, in a fresh context (a cold cache)
