@@ -42,21 +42,62 @@ async function linesOf(page, until) {
   throw new Error(`the poll page never wrote '${until}'`);
 }
 
-async function polls() {
+// The poll page in a browser, up to its casts: { roll, bare, odd: [ROLL's, bare's], waits,
+// page, close }.
+async function pollPage(onBrowser, casts) {
   const dir = join(BUILD, 'cmake', 'bench');
   const files = Object.fromEntries(readdirSync(dir).map((f) => [f, readFileSync(join(dir, f))]));
   const bench = await h.site(BUILD, files);
-  const page = await browser.newPage();
+  const page = await onBrowser.newPage();
   page.on('pageerror', (error) => { page.failed = error.message; });
+  const close = async () => {
+    await page.close();
+    bench.close();
+  };
   try {
-    await page.goto(`${bench.url}polls.html?casts=${CASTS}`);
-    const [roll, bare] = (await linesOf(page, 'ready')).find((l) => l.startsWith('polls'))
-      .split(' ').slice(1).map(Number);
-    console.log(`ROLL in the worker: ${(roll / 1e6).toFixed(0)} M polls/s, the bare loop ` +
-      `${(bare / 1e6).toFixed(0)} M polls/s: ratio ${(roll / bare).toFixed(3)} ` +
-      '(target 0.95 or better)');
-    // Key events 2 to 20 ms apart, at random, through the DevTools protocol's input, until the
-    // casts are done: two events that reach the page together end one wait.
+    await page.goto(`${bench.url}polls.html?casts=${casts}`);
+    const lines = await linesOf(page, 'ready');
+    const numbers = (name) => lines.find((l) => l.startsWith(name)).split(' ').slice(1).map(Number);
+    const [roll, bare] = numbers('polls ');
+    const [rollOdd, bareOdd, waits] = numbers('odd ');
+    return { roll, bare, odd: [rollOdd, bareOdd], waits, page, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+function M(rate) {
+  return `${(rate / 1e6).toFixed(0)} M`;
+}
+
+async function polls() {
+  const run = await pollPage(browser, CASTS);
+  const { page } = run;
+  try {
+    // The fair loop to measure against keeps one poll per pass: V8 unrolls the bare loop, so
+    // in Chromium it is the bare loop with the unrolling switched off.
+    let fair = run.bare, which = 'the bare loop';
+    if (h.ENGINE === 'chromium') {
+      const plain = await h.launch(['--js-flags=--no-wasm-loop-unrolling']);
+      try {
+        const baseline = await pollPage(plain, 0);
+        await baseline.close();
+        fair = baseline.bare;
+        which = 'the bare loop with the engine\'s unrolling off';
+      } finally {
+        await plain.close();
+      }
+    }
+    console.log(`ROLL in the worker: ${M(run.roll)} polls/s; the bare loop ${M(run.bare)} polls/s ` +
+      `(ratio ${(run.roll / run.bare).toFixed(3)}); against ${which}, ${M(fair)} polls/s: ratio ` +
+      `${(run.roll / fair).toFixed(3)} (target 0.95 or better)`);
+    const band = 2.576 * Math.sqrt(0.25 / run.waits);
+    console.log(`odd counts over ${run.waits} waits for keys 1-3 ms away at random: ROLL ` +
+      `${run.odd[0].toFixed(3)}, the bare loop ${run.odd[1].toFixed(3)} (99% interval ` +
+      `±${band.toFixed(3)} about 0.5)`);
+    // Key events 2 to 20 ms apart, at random, through the browser's input, until the casts are
+    // done: two events that reach the page together end one wait.
     let keys = 0;
     const done = () => page.evaluate(() => window.lines.some((l) => l.startsWith('yin')));
     while (keys < 12 * CASTS && (keys < 6 * CASTS || !(await done()))) {
@@ -74,8 +115,7 @@ async function polls() {
       `${shares.map((p) => p.toFixed(3)).join(' ')}; every 99% interval (±${half.toFixed(3)}) ` +
       `holds 0.5: ${held ? 'yes' : 'no'}`);
   } finally {
-    await page.close();
-    bench.close();
+    await run.close();
   }
 }
 

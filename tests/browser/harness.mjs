@@ -65,7 +65,7 @@ function hasEmscripten() {
   }
 }
 
-export async function launch() {
+export async function launch(extraArgs = []) {
   const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
   const puppeteer = require('puppeteer-core');
   // Root has no sandbox to drop into.
@@ -73,6 +73,7 @@ export async function launch() {
     ? ['--no-sandbox'] : [];
   // More switches for the browser, as HEXORA_BROWSER_ARGS="--js-flags=...".
   if (process.env.HEXORA_BROWSER_ARGS) args.push(...process.env.HEXORA_BROWSER_ARGS.split(' '));
+  args.push(...extraArgs);
   return puppeteer.launch({ browser: ENGINE === 'firefox' ? 'firefox' : 'chrome',
     executablePath: findBrowser(), headless: true, args,
     ...(ENGINE === 'firefox' ? { extraPrefsFirefox: FIREFOX_PREFS } : {}) });
