@@ -20,5 +20,11 @@
       location.reload();
     });
   }
-  worker.register('sw.js').catch(() => root.removeAttribute('data-isolating'));
+  const giveUp = () => root.removeAttribute('data-isolating');
+  worker.register('sw.js').then((registration) => {
+    const installing = registration.installing;
+    installing?.addEventListener('statechange', () => {
+      if (installing.state === 'redundant') giveUp();
+    });
+  }, giveUp);
 })();

@@ -15,10 +15,12 @@ const ISOLATION = {
   'Cross-Origin-Resource-Policy': 'same-origin',
 };
 
+// Each file checked with the server, which answers 304 for what the page has just fetched. A
+// file that cannot be had now is kept when the page next fetches it: the worker still serves
+// the page isolated.
 self.addEventListener('install', (event) => {
-  // Checked with the server, which answers 304 for what the page has just fetched.
-  event.waitUntil(caches.open(CACHE).then((cache) =>
-    cache.addAll(FILES.map((file) => new Request(file, { cache: 'no-cache' })))));
+  event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(FILES.map((file) =>
+    cache.add(new Request(file, { cache: 'no-cache' })).catch(() => {})))));
 });
 
 self.addEventListener('activate', (event) => {
@@ -41,14 +43,21 @@ function isolated(response) {
     statusText: response.statusText, headers });
 }
 
+const KEPT = new Set(FILES.map((file) => new URL(file, self.location).href));
+
 // The build's files from the cache (a page's address and its query, as ?book=ru, name
-// index.html), anything else from the network.
+// index.html), anything else from the network; a file of the build that the cache lacks is
+// kept once it comes.
 async function answer(request) {
   const url = new URL(request.url);
   if (url.pathname.endsWith('/')) url.pathname += 'index.html';
   url.search = '';
-  const cached = await caches.match(url.href, { cacheName: CACHE });
-  return isolated(cached || await fetch(request));
+  const cache = await caches.open(CACHE);
+  const cached = await cache.match(url.href);
+  if (cached) return isolated(cached);
+  const response = await fetch(request);
+  if (response.ok && KEPT.has(url.href)) await cache.put(url.href, response.clone());
+  return isolated(response);
 }
 
 self.addEventListener('fetch', (event) => {

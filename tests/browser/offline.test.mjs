@@ -4,7 +4,7 @@
 // consults with its server gone, in either book; a new build's worker takes the old one's place
 // and its cache.
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, statSync } from 'node:fs';
+import { readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, resolve, sep } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -118,8 +118,10 @@ for (const worker of [false, true]) {
     }));
 }
 
+// The host lacks one of the build's files (the Russian book): the worker is had all the same.
 test('a host that sends no isolation headers: the page reloads under the worker\'s, and consults',
   () => withWorker({ start: plainHost }, async (page, served) => {
+    rmSync(join(served.dir, 'ru'), { recursive: true });
     const plain = await fetch(served.url);
     assert.equal(plain.headers.get('cross-origin-embedder-policy'), null, 'the host is plain');
     await page.goto(served.url);
