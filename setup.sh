@@ -12,7 +12,7 @@
 # Requirements: a name, what it is in words, and whether building can go on without it.
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
 WEB_NEEDS="emscripten node"
-TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm screen locales luit npm browser firefox"
+TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm screen vim locales luit npm browser firefox"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
 describe() {
@@ -34,6 +34,7 @@ describe() {
     fuzzer) echo "clang's fuzzer runtime" ;;
     xterm) echo "xterm and its fonts" ;;
     screen) echo "GNU screen" ;;
+    vim) echo "vim (its terminal)" ;;
     locales) echo "the locale sources (localedef)" ;;
     luit) echo "luit" ;;
     emscripten) echo "emscripten (for the browser build)" ;;
@@ -64,6 +65,7 @@ apt_packages() {
     fuzzer) echo libclang-rt-dev ;;
     xterm) echo xterm xfonts-base ;;
     screen) echo screen ;;
+    vim) echo vim ;;
     locales) echo locales ;;
     luit) echo x11-utils ;;
     emscripten) echo emscripten ;;
@@ -151,6 +153,7 @@ probe() {
       ;;
     xterm) command -v xterm >/dev/null && [ -e /usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz ] ;;
     screen) command -v screen >/dev/null ;;
+    vim) command -v vim >/dev/null ;;
     locales) command -v localedef >/dev/null && [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] ;;
     luit) command -v luit >/dev/null ;;
     emscripten) command -v emcc >/dev/null && command -v emcmake >/dev/null ;;

@@ -1,7 +1,7 @@
-// How fast ROLL polls the keyboard buffer, against the bare loop it is made of: two relaxed
-// atomic loads, a compare and an increment. Each wait is ended by a key that another thread
-// enters 20 ms later; the figure is polls per second of waiting. The two waits take turns in
-// one benchmark, so a change of clock speed or load meets both alike.
+// How fast ROLL polls the keyboard buffer, against the bare loop of the same two relaxed loads,
+// compare and increment without the platform's fence before the head's read. Each wait is ended
+// by a key that another thread enters 20 ms later; the figure is polls per second of waiting.
+// The two waits take turns in one benchmark, so a change of clock speed or load meets both alike.
 #include "HEXORA_A.h"
 #include "machine.h"
 
@@ -59,7 +59,8 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  printf("ROLL polls per second / bare loop: %.3f (target 0.95 or better)\n", ratio);
+  printf("ROLL polls per second / bare loop: %.3f (the fence holds each poll until the one\n"
+         "before it has completed; the bare loop overlaps them)\n", ratio);
   // The bias that a key press's timing leaves in a line: at most max f / R for a unimodal
   // density f of the moment the key arrives and R polls a second. A person's press spreads
   // over some 10 ms: as a normal spread, max f = 1 / (sigma sqrt(2 pi)).

@@ -2,7 +2,8 @@
 // writes for one step of the title marquee against a full redraw of the screen, the time from a
 // store into video memory to its bytes on the terminal, and the processor time per second of
 // wall time on the closing screen. The window back end's processor time on that screen is
-// measured under a virtual X server (Xvfb, keys sent by xdotool) when both are installed.
+// measured under a virtual X server (Xvfb, keys sent by xdotool) when both are installed, and
+// the time from a store to its pixels in the window, read back from the X server.
 // Usage: screen_cost [STORES]   (stores timed, 300 unless told)
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,11 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#if HEXORA_WINDOW_LATENCY
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
 
 namespace {
 
@@ -401,8 +407,8 @@ void latency(const char *child, int stores) {
   if (ms.empty()) fail("no store came through");
 
   printf("  from a store into video memory to its bytes on the terminal, %zu frames:\n", ms.size());
-  printf("    median %.2f ms, 90th percentile %.2f ms, worst %.2f ms (a frame each %.2f ms)\n",
-         quantile(ms, 0.5), quantile(ms, 0.9), quantile(ms, 1), 1000.0 / 60);
+  printf("    median %.2f ms, 90th percentile %.2f ms, worst %.2f ms\n", quantile(ms, 0.5),
+         quantile(ms, 0.9), quantile(ms, 1));
   if (lost) printf("    %d stores were never shown\n", lost);
 }
 
@@ -431,6 +437,25 @@ int Outcome(const std::vector<std::string> &argv, const std::string &display, in
   return s;
 }
 
+// A virtual X server: it picks a free display and writes its number. Gives the display's name.
+std::string start_xvfb(pid_t &x) {
+  int d[2];
+  if (pipe(d)) fail("pipe failed");
+  x = fork();
+  if (x == 0) {
+    close(d[0]);
+    quiet_stdio();
+    exec({"Xvfb", "-displayfd", std::to_string(d[1]), "-screen", "0", "1024x768x24", "-nolisten",
+          "tcp"});
+  }
+  children.push_back(x);
+  close(d[1]);
+  std::string number = wait_for(d[0], "\n", 10000);
+  close(d[0]);
+  if (number.find('\n') == std::string::npos) fail("Xvfb did not start");
+  return ":" + number.substr(0, number.find('\n'));
+}
+
 // A consultation in the window on a virtual X server; the processor time on its closing screen.
 void window(const char *bin) {
   printf("window back end, hexora-window under Xvfb, one consultation:\n");
@@ -444,22 +469,8 @@ void window(const char *bin) {
       return;
     }
 
-  // The X server picks a free display and writes its number.
-  int d[2];
-  if (pipe(d)) fail("pipe failed");
-  pid_t x = fork();
-  if (x == 0) {
-    close(d[0]);
-    quiet_stdio();
-    exec({"Xvfb", "-displayfd", std::to_string(d[1]), "-screen", "0", "1024x768x24", "-nolisten",
-          "tcp"});
-  }
-  children.push_back(x);
-  close(d[1]);
-  std::string number = wait_for(d[0], "\n", 10000);
-  close(d[0]);
-  if (number.find('\n') == std::string::npos) fail("Xvfb did not start");
-  std::string display = ":" + number.substr(0, number.find('\n'));
+  pid_t x;
+  std::string display = start_xvfb(x);
 
   std::string err = work + "/window.err";
   pid_t w = fork();
@@ -502,6 +513,115 @@ void window(const char *bin) {
   print_usage("hexora-window", u);
 }
 
+#if HEXORA_WINDOW_LATENCY
+// The window of that title among the root's children, or 0.
+Window find_window(Display *x, const char *title) {
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; i++) {
+    char *name = nullptr;
+    if (XFetchName(x, kids[i], &name) && name && strcmp(name, title) == 0) found = kids[i];
+    if (name) XFree(name);
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+// The pixels of the stored cell (row 13, column 40) in the window, as the X server holds them.
+std::string cell_pixels(Display *x, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(x, w, &a)) return {};
+  // The 4:3 frame in the window, centred, as the window back end draws it.
+  int fw = a.width, fh = a.height;
+  if (int64_t(fw) * 3 > int64_t(fh) * 4) fw = fh * 4 / 3; else fh = fw * 3 / 4;
+  int fx = (a.width - fw) / 2, fy = (a.height - fh) / 2;
+  int x0 = fx + 39 * 8 * fw / 640, x1 = fx + 40 * 8 * fw / 640;
+  int y0 = fy + 12 * 8 * fh / 200, y1 = fy + 13 * 8 * fh / 200;
+  XImage *im = XGetImage(x, w, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+  if (!im) return {};
+  std::string bytes(im->data, size_t(im->bytes_per_line) * size_t(im->height));
+  XDestroyImage(im);
+  return bytes;
+}
+
+// From a store into video memory to its pixels in the window, the child storing on its own
+// clock (each store shown at the pause after it) while the cell is read back without pause.
+void window_latency(const char *child, int stores) {
+  printf("window back end under Xvfb:\n");
+  if (!*child || !on_path("Xvfb")) {
+    printf("  skipped: %s\n", *child ? "Xvfb is not installed" : "hexora-window is not built");
+    return;
+  }
+  pid_t xs;
+  std::string display = start_xvfb(xs);
+  int stamps[2];
+  if (pipe(stamps)) fail("pipe failed");
+  pid_t c = fork();
+  if (c == 0) {
+    close(stamps[0]);
+    setenv("DISPLAY", display.c_str(), 1);
+    quiet_stdio();
+    exec({child, std::to_string(stores), std::to_string(stamps[1]), "1500"});
+  }
+  children.push_back(c);
+  close(stamps[1]);
+  Display *x = XOpenDisplay(display.c_str());
+  if (!x) fail("cannot open the X display");
+  // The window is unmapped at the exit: a read of it then fails, and is no change.
+  XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+  Window w = 0;
+  for (int64_t until = now_ns() + 10'000'000'000; !w && now_ns() < until; sleep_ms(20))
+    w = find_window(x, "Hexora");
+  if (!w) fail("the window did not open");
+  int64_t watched = now_ns();
+
+  // Every change of the cell's pixels, with its moment, until the child ends.
+  std::vector<int64_t> changes;
+  std::string last = cell_pixels(x, w);
+  int status = -1;
+  for (;;) {
+    std::string now = cell_pixels(x, w);
+    int64_t t = now_ns();
+    if (now != last) {
+      changes.push_back(t);
+      last.swap(now);
+    }
+    int st;
+    if (waitpid(c, &st, WNOHANG) == c) {
+      forget(c);
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      break;
+    }
+  }
+  XCloseDisplay(x);
+  end(xs);
+  if (status != 0) fail("the window child ended with status " + std::to_string(status));
+
+  FILE *stamped = fdopen(stamps[0], "r");
+  std::vector<double> ms;
+  long long stored;
+  int code, lost = 0;
+  size_t j = 0;
+  while (fscanf(stamped, "%lld %d", &stored, &code) == 2) {
+    if (stored < watched) continue;  // before the window was found
+    while (j < changes.size() && changes[j] < stored) j++;
+    if (j == changes.size() || changes[j] > stored + 30'000'000) {  // the next store comes by then
+      lost++;
+      continue;
+    }
+    ms.push_back(double(changes[j] - stored) / 1e6);
+  }
+  fclose(stamped);
+  if (ms.empty()) fail("no store reached the window");
+  printf("  from a store into video memory to its pixels in the window, %zu frames:\n", ms.size());
+  printf("    median %.2f ms, 90th percentile %.2f ms, worst %.2f ms\n", quantile(ms, 0.5),
+         quantile(ms, 0.9), quantile(ms, 1));
+  if (lost) printf("    %d stores were never seen\n", lost);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -520,4 +640,7 @@ int main(int argc, char **argv) {
   terminal(HEXORA_BIN);
   latency(SCREEN_CHILD, stores);
   window(HEXORA_WINDOW_BIN);
+#if HEXORA_WINDOW_LATENCY
+  window_latency(WINDOW_CHILD, stores);
+#endif
 }

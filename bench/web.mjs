@@ -79,7 +79,7 @@ async function polls() {
     // in Chromium it is the bare loop with the unrolling switched off.
     let fair = run.bare, which = 'the bare loop';
     if (h.ENGINE === 'chromium') {
-      const plain = await h.launch(['--js-flags=--no-wasm-loop-unrolling']);
+      const plain = await h.launch('chromium', ['--js-flags=--no-wasm-loop-unrolling']);
       try {
         const baseline = await pollPage(plain, 0);
         await baseline.close();
@@ -168,7 +168,7 @@ async function bytesSent(worker) {
   }
 }
 
-// From navigation start to the prompt in the page's rows, in a fresh context (a cold cache)
+// From navigation start to the prompt in the page's reading, in a fresh context (a cold cache)
 // each time; against the load event of an empty page from the same server.
 async function loadToPrompt() {
   const empty = await h.site(BUILD, { 'empty.html': '<!doctype html><title>empty</title>' });
@@ -179,7 +179,7 @@ async function loadToPrompt() {
       const page = await context.newPage();
       await page.evaluateOnNewDocument((text) => {
         new MutationObserver((_, observer) => {
-          const row = document.querySelector('#rows div');
+          const row = document.querySelector('#reading p');
           if (row && row.textContent === text) {
             window.promptAt = performance.now();
             observer.disconnect();
@@ -225,9 +225,9 @@ async function atRest() {
   const page = await context.newPage();
   await h.countWork(page);
   await page.goto(served.url);
-  await h.waitRow(page, 1, h.PROMPT, 'at rest');
+  await h.waitReading(page, h.PROMPT, 'at rest');
   await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
-  await h.waitRow(page, 21, ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■', 'at rest');
+  await h.waitRest(page, 'at rest');
   await h.sleep(500);
   const before = await h.workDone(page);
   const pid = browser.process().pid;

@@ -1,4 +1,4 @@
-// The fuzz targets' exit and work directory, on top of the null back end.
+// The fuzz targets' exit and work directory, on top of the devices of no_keyboard.cpp.
 #include "harness.h"
 
 #include "machine.h"

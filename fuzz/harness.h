@@ -1,4 +1,4 @@
-// What the fuzz targets add to the null back end: an exit that is thrown, so a target can tell
+// What the fuzz targets add to the devices of no_keyboard.cpp: an exit that is thrown, so a target can tell
 // that the program ended, and a work directory for the data file.
 #pragma once
 

@@ -15,9 +15,6 @@ namespace {
 
 constexpr uint8_t esc = 0x1B;
 
-// A CSI longer than this is no key's; it ends as one keystroke all the same.
-constexpr size_t csi_max = 32;
-
 }  // namespace
 
 std::vector<std::string> KeyDecoder::feed(std::string_view bytes) {
@@ -72,8 +69,7 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
       bool intermediate_seen = uint8_t(part.back()) >= 0x20 && uint8_t(part.back()) <= 0x2F;
       if (b >= 0x40 && b <= 0x7E) return add_done();
       if ((b >= 0x30 && b <= 0x3F && !intermediate_seen) || (b >= 0x20 && b <= 0x2F)) {
-        part += char(b);
-        if (part.size() >= csi_max) done();
+        if (part.size() < key_kept) part += char(b);
         return;
       }
       return cut();
@@ -89,17 +85,15 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
 
 uint16_t keycode(std::string_view key) { return key.size() == 1 ? uint8_t(key[0]) : 0; }
 
-void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view)) {
+void keyboard_read(int fd, void (*entered)(), bool (*replied)(std::string_view)) {
   KeyDecoder d;
   auto enter = [&](const std::vector<std::string> &keys) {
     // Keys on top of unread ones, or several at once: a paste or typing ahead, which the exit
     // waits out so that none of it reaches the shell.
     if (keys.size() > 1 || PC_GETHEAD() != PC_GETTAIL()) tty::input_piling_up();
     for (const std::string &k : keys) {
-      if (is_terminal_reply(k)) {
-        if (replied) replied(k);
-        continue;
-      }
+      bool offered = replied && k.size() >= 2 && k[0] == char(esc) && k[1] == '[';
+      if ((offered && replied(k)) || is_answer_only(k)) continue;
       PC_KEYIN(keycode(k));
       if (entered) entered();
     }
@@ -120,13 +114,13 @@ void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view))
     enter(d.feed(std::string_view(buf, size_t(n))));
   }
   enter(d.quiet());
-  PC_KEYEND();
+  PC_NO_MORE_KEYS();
   if (entered) entered();
 }
 
-void keyboard_start(int fd, void (*entered)(), void (*replied)(std::string_view)) {
+void keyboard_start(int fd, void (*entered)(), bool (*replied)(std::string_view)) {
   std::thread([=] {
     keyboard_read(fd, entered, replied);
-    PC_WATCH_ENDED();
+    PC_END_ON_SPIN();
   }).detach();
 }

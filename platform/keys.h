@@ -11,6 +11,10 @@
 // How long a bare ESC, or any keystroke cut short, waits for the rest before it counts alone.
 constexpr int key_quiet_ms = 50;
 
+// A CSI sequence is one keystroke to its final byte, however long (a terminal's answer may run
+// to any length); of a longer one, the bytes beyond this many are dropped, its final kept.
+constexpr size_t key_kept = 4096;
+
 // Bytes in, keystrokes out; a keystroke is the bytes one key press sends: one byte, one UTF-8
 // character, or one escape sequence (CSI by its grammar, SS3 and one byte, ESC and one
 // character). A keystroke split across reads is joined.
@@ -33,9 +37,10 @@ uint16_t keycode(std::string_view key);
 
 // Reads fd until the end of input, entering each keystroke as it completes and calling entered
 // (if given) after each; then reports the end of input. The reader thread's loop, on the
-// calling thread. The terminal's answers (replies.h) are no keystrokes: each goes to replied,
-// if given, and is never entered.
-void keyboard_read(int fd, void (*entered)(), void (*replied)(std::string_view) = nullptr);
+// calling thread. Each CSI sequence is offered to replied, if given, before it is entered: one
+// it takes (an answer the terminal owes) is no keystroke. Answers that no key sends
+// (replies.h) are never entered, taken or not.
+void keyboard_read(int fd, void (*entered)(), bool (*replied)(std::string_view) = nullptr);
 
-// Starts the reader thread on fd; after the end of input it keeps watch (PC_WATCH_ENDED).
-void keyboard_start(int fd, void (*entered)(), void (*replied)(std::string_view) = nullptr);
+// Starts the reader thread on fd; after the end of input it keeps watch (PC_END_ON_SPIN).
+void keyboard_start(int fd, void (*entered)(), bool (*replied)(std::string_view) = nullptr);

@@ -1,7 +1,6 @@
 // The PC services of pc.h on the machine state that every back end shares: video memory and
 // mode, the BIOS keyboard buffer and key read, console output, the data file, the exit.
-#include "machine.h"
-
+#include "backend.h"
 #include "data_finder.h"
 
 #include <cerrno>
@@ -24,15 +23,17 @@
 #include <emscripten/threading.h>
 #endif
 
-// The hooks that are the same in every back end with real devices. Weak, so that a back end
-// with its own clock or its own way out (the scripted PC of the tests) defines them instead.
-
-// The pause: returns after about ms milliseconds. On the program's thread.
+// The hooks' defaults (backend.h says what each must do). Weak, so that a back end with its own
+// clock, console or way out (the scripted PC of the tests) defines them instead.
+__attribute__((weak)) bool BE_HASMODE(uint8_t mode) { return is_text_mode(mode) || mode == 6; }
+__attribute__((weak)) void BE_SETMODE(uint8_t) {}
 __attribute__((weak)) void BE_DELAY(uint16_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-// The end of the process with the status (0 to 255), after PC_RESTORE; it never returns.
+__attribute__((weak)) void BE_KEYWAIT() {}
+__attribute__((weak)) void BE_CONSOLE(const char *text, size_t len) {
+  fwrite(text, 1, len, stdout);
+}
 __attribute__((weak)) void BE_QUIT(int status) { _exit(status); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
@@ -45,13 +46,50 @@ std::string PC_DATADIR;
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
 static std::atomic<uint32_t> key_event{0};
 static std::atomic<bool> keys_ended{false};
-static std::string notes;
+// The notes for standard error, in fixed storage: any thread may add one while the exit, on
+// another thread or in a signal handler, writes them out. A note takes its room with an atomic
+// compare-and-swap, and is written out once it and every note before it are complete.
+constexpr size_t notes_room = 1 << 14;
+static char notes[notes_room];
+static std::atomic<size_t> notes_taken{0};  // room taken, complete or not
+static std::atomic<size_t> notes_done{0};   // complete notes, from the start
+static std::atomic<size_t> notes_shown{0};  // written out, from the start
 // Console output that was lost: the errno of the first failure (PC_STDOUT_CLOSED when there
 // was no standard output), 0 while none was; and whether the program wrote any. The program
 // writes them, and the exit reads them from whichever thread it runs on.
 static std::atomic<int> lost{0};
 static std::atomic<bool> printed{false};
 static pthread_t program;  // the thread that PC_RESET ran on, which runs the program
+
+// The screen as the program's thread last handed it, and the console's text screen. The
+// restore stops the handing, from whichever thread it runs on.
+static Console console;
+static Frame handed, next_frame;
+static bool handed_any = false;
+static std::atomic<bool> restoring{false};
+
+static bool same_screen(const Frame &a, const Frame &b) {
+  if (a.graphics != b.graphics) return false;
+  if (a.graphics) return memcmp(a.video, b.video, sizeof a.video) == 0;
+  return memcmp(a.console.cells, b.console.cells, sizeof a.console.cells) == 0 &&
+         a.console.row == b.console.row && a.console.col == b.console.col;
+}
+
+// Hands the back end the screen as it stands, unless it shows that already. On the program's
+// thread, at its service calls.
+static void hand_frame() {
+  if (restoring.load(std::memory_order_acquire)) return;
+  Frame &f = next_frame;
+  f.graphics = PC_MODE.load(std::memory_order_relaxed) == 6;
+  if (f.graphics)
+    for (size_t i = 0; i < cga::page_size; i++) f.video[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
+  else
+    f.console = console;
+  if (handed_any && same_screen(f, handed)) return;
+  std::swap(handed, next_frame);
+  handed_any = true;
+  BE_SHOW(handed);
+}
 
 // The key read's sleep and its wake-up. Under emscripten the standard library's atomic wait
 // only polls, with sleeps that grow to 8 ms; the futex wait it stands for sleeps until woken.
@@ -119,10 +157,15 @@ void PC_RESET(uint8_t mode) {
   PC_KBTAIL = kb_start;
   keys_ended = false;
   calls = 0;
-  notes.clear();
+  notes_taken = 0;
+  notes_done = 0;
+  notes_shown = 0;
   lost = 0;
   printed = false;
   program = pthread_self();
+  console.clear();
+  handed_any = false;
+  restoring = false;
 }
 
 uint8_t PC_GETMODE() {
@@ -137,6 +180,7 @@ void PC_SETMODE(uint8_t mode) {
     for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
   PC_MODE = mode;
   BE_SETMODE(mode);
+  hand_frame();
 }
 
 bool PC_KEYIN(uint16_t code) {
@@ -154,12 +198,12 @@ bool PC_KEYIN(uint16_t code) {
   return true;
 }
 
-void PC_KEYEND() {
+void PC_NO_MORE_KEYS() {
   keys_ended = true;
   wake_for_key();
 }
 
-bool PC_KEYENDED() { return keys_ended; }
+bool PC_KEYS_CAN_COME() { return !keys_ended; }
 
 static std::chrono::steady_clock::duration cputime(clockid_t c) {
   timespec t{};
@@ -170,7 +214,7 @@ static std::chrono::steady_clock::duration cputime(clockid_t c) {
 // When the call count stands still for 200 ms with the buffer empty, and the program's thread
 // spent processor time meanwhile (so it spins, rather than being held up in a write or by the
 // scheduler), no key can ever end the loop.
-void PC_WATCH_ENDED() {
+void PC_END_ON_SPIN() {
   using namespace std::chrono_literals;
   using Clock = std::chrono::steady_clock;
   clockid_t cpu;
@@ -208,6 +252,7 @@ uint16_t PC_GETKEY() {
       return code;
     }
     if (keys_ended) input_ended();
+    hand_frame();
     BE_KEYWAIT();
     sleep_for_key(e);
   }
@@ -215,6 +260,7 @@ uint16_t PC_GETKEY() {
 
 void PC_DELAY(uint16_t ms) {
   Service s;
+  hand_frame();
   BE_DELAY(ms);
 }
 
@@ -234,11 +280,39 @@ void PC_PRINTF(const char *fmt, ...) {
     va_end(ap);
   }
   printed = true;
-  BE_CONSOLE(big.empty() ? small : big.data(), size_t(n));
+  const char *text = big.empty() ? small : big.data();
+  console.write(text, size_t(n));
+  BE_CONSOLE(text, size_t(n));
   if (ferror(stdout)) PC_CONSOLE_LOST(errno);  // the back ends' console is stdout
+  hand_frame();
 }
 
-void PC_NOTE(const std::string &line) { notes += line + "\n"; }
+void PC_NOTE(const std::string &line) {
+  size_t n = line.size() + 1;
+  size_t at = notes_taken.load(std::memory_order_relaxed);
+  do
+    if (at + n > notes_room) return;  // no room left: this note is dropped, the others kept
+  while (!notes_taken.compare_exchange_weak(at, at + n, std::memory_order_relaxed));
+  memcpy(notes + at, line.data(), line.size());
+  notes[at + n - 1] = '\n';
+  // Complete in order: a note waits for the ones that took their room before it.
+  for (size_t before = at; !notes_done.compare_exchange_weak(
+           before, at + n, std::memory_order_release, std::memory_order_relaxed);)
+    before = at;
+}
+
+void PC_WRITE_NOTES() {
+  size_t upto = notes_done.load(std::memory_order_acquire);
+  size_t from = notes_shown.exchange(upto);
+  while (from < upto) {
+    ssize_t w = write(STDERR_FILENO, notes + from, upto - from);
+    if (w > 0)
+      from += size_t(w);
+    else if (w == 0 || errno != EINTR)
+      break;
+  }
+}
+
 
 void PC_CONSOLE_LOST(int why) {
   int none = 0;
@@ -246,18 +320,22 @@ void PC_CONSOLE_LOST(int why) {
 }
 
 void PC_RESTORE() {
-  if (fflush(stdout) != 0 || ferror(stdout)) PC_CONSOLE_LOST(errno);
+  // Flushed unless another thread holds stdout: a write stuck on a stopped terminal must not
+  // hold up an exit by a signal.
+  if (ftrylockfile(stdout) == 0) {
+    if (fflush_unlocked(stdout) != 0 || ferror_unlocked(stdout)) PC_CONSOLE_LOST(errno);
+    funlockfile(stdout);
+  }
   if (int why = lost.exchange(0); why && printed)
     PC_NOTE(std::string("hexora: console output lost: ") +
             (why == PC_STDOUT_CLOSED ? "standard output is closed" : strerror(why)));
+  restoring.store(true, std::memory_order_release);
   BE_RESTORE();
-  if (!notes.empty()) {
-    fputs(notes.c_str(), stderr);
-    notes.clear();
-  }
+  PC_WRITE_NOTES();
 }
 
 void PC_EXIT(int status) {
+  if (pthread_equal(program, pthread_self())) hand_frame();  // the screen the program left
   PC_RESTORE();
   BE_QUIT(status & 0xFF);
 }

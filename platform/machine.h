@@ -1,6 +1,7 @@
-// The machine state that every back end shares, and what each back end must supply.
+// The machine state that every back end shares, and the calls a back end makes into it.
 // machine.cpp implements the PC services of pc.h on this state; a back end (terminal, window,
-// the scripted PC of the tests) is the adapter, keyboard, clock and console behind them.
+// the scripted PC of the tests) is the adapter, keyboard, clock and console behind them, and
+// supplies the hooks of backend.h.
 #pragma once
 
 #include "pc.h"
@@ -26,20 +27,25 @@ void PC_RESET(uint8_t mode);
 // compare-and-swap (a discard by the program is never undone) and wakes the key read. False
 // when the buffer is full: the keystroke is dropped, as the BIOS drops it.
 bool PC_KEYIN(uint16_t code);
-// No keystroke will ever come again (end of input, a hung-up terminal): a key read, sleeping
-// or to come, ends the run with status 4 ("hexora: keyboard input ended").
-void PC_KEYEND();
-bool PC_KEYENDED();
-// The keyboard interrupt's thread after PC_KEYEND; never returns. The casting's poll loop calls
-// no service, so no key read ends it: when the program's thread (the one PC_RESET ran on) spins
-// without a service call on an empty buffer, this ends the run as a key read would.
-[[noreturn]] void PC_WATCH_ENDED();
+// Declares that no keystroke will ever come again (end of input, a hung-up terminal): a key
+// read, sleeping or to come, ends the run with status 4 ("hexora: keyboard input ended").
+void PC_NO_MORE_KEYS();
+// True until PC_NO_MORE_KEYS.
+bool PC_KEYS_CAN_COME();
+// What the keyboard interrupt's thread does after PC_NO_MORE_KEYS; never returns. The casting's
+// poll loop calls no service, so no key read ends it: when the program's thread (the one
+// PC_RESET ran on) spins without a service call on an empty buffer, this ends the run as a key
+// read would.
+[[noreturn]] void PC_END_ON_SPIN();
 
 // Where the data file is looked for when the current directory has none ("" for nowhere).
 extern std::string PC_DATADIR;
 
-// A line for standard error, written after the display is put back at exit.
+// A line for standard error, written after the display is put back at exit. From any thread.
 void PC_NOTE(const std::string &line);
+// Writes the notes not yet written to standard error. Only write(2) on fixed storage, so a
+// signal handler may call it; PC_RESTORE calls it after the back end's restore.
+void PC_WRITE_NOTES();
 
 // Console output cannot reach standard output, for this reason: an errno, or PC_STDOUT_CLOSED
 // (the first one given counts). If the program wrote any, the exit says it was lost, in one
@@ -49,14 +55,3 @@ void PC_CONSOLE_LOST(int why);
 
 // The restore routine of the back end and the rest of the exit: what PC_EXIT calls.
 void PC_RESTORE();
-
-// What each back end supplies; null.cpp writes out each hook's contract. BE_DELAY and BE_QUIT
-// have shared defaults in machine.cpp (a sleep, and _exit) that a back end may replace.
-void BE_START(int argc, char **argv);           // open the devices; the machine is reset
-bool BE_HASMODE(uint8_t mode);                  // the adapter: true when it can show the mode
-void BE_SETMODE(uint8_t mode);                  // show the mode now in PC_MODE
-void BE_DELAY(uint16_t ms);                     // the pause
-void BE_KEYWAIT();                              // the key read is about to sleep
-void BE_CONSOLE(const char *text, size_t len);  // console output
-void BE_RESTORE();                              // put the display and terminal back; idempotent
-[[noreturn]] void BE_QUIT(int status);          // end the process with the status

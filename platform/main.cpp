@@ -1,7 +1,7 @@
 // The process: sets up the machine and its back end, runs the program, and ends with its
 // result through the same exit as every other way out.
+#include "backend.h"
 #include "data_finder.h"
-#include "machine.h"
 
 #include <cerrno>
 #include <climits>

@@ -25,24 +25,43 @@ std::optional<int> number(std::string_view s) {
   return n;
 }
 
+// "row;col", or "row;col;page" where PAGE_ALLOWED.
+std::optional<CursorReport> position(std::string_view p, bool page_allowed) {
+  size_t semi = p.find(';');
+  if (semi == std::string_view::npos) return std::nullopt;
+  std::string_view rest = p.substr(semi + 1);
+  size_t page = rest.find(';');
+  if (page != std::string_view::npos) {
+    if (!page_allowed || !number(rest.substr(page + 1))) return std::nullopt;
+    rest = rest.substr(0, page);
+  }
+  auto row = number(p.substr(0, semi)), col = number(rest);
+  if (!row || !col) return std::nullopt;
+  return CursorReport{*row, *col};
+}
+
 }  // namespace
 
 std::optional<CursorReport> cursor_report(std::string_view reply) {
   auto p = csi_parameters(reply, 'R');
   if (!p) return std::nullopt;
-  size_t semi = p->find(';');
-  if (semi == std::string_view::npos) return std::nullopt;
-  auto row = number(p->substr(0, semi)), col = number(p->substr(semi + 1));
-  if (!row || !col) return std::nullopt;
-  return CursorReport{*row, *col};
+  return position(*p, false);
 }
 
-bool is_terminal_reply(std::string_view keystroke) {
-  if (cursor_report(keystroke)) return true;
-  if (auto p = csi_parameters(keystroke, 'c'))
-    return !p->empty() && std::string_view("?>=").find((*p)[0]) != std::string_view::npos &&
-           all_digits_and(p->substr(1), ";");
-  if (auto p = csi_parameters(keystroke, 'n')) return !p->empty() && all_digits_and(*p, "");
-  return false;
+std::optional<CursorReport> private_cursor_report(std::string_view reply) {
+  auto p = csi_parameters(reply, 'R');
+  if (!p || p->empty() || (*p)[0] != '?') return std::nullopt;
+  return position(p->substr(1), true);
 }
 
+bool is_device_attributes(std::string_view reply) {
+  auto p = csi_parameters(reply, 'c');
+  return p && !p->empty() && std::string_view("?>=").find((*p)[0]) != std::string_view::npos &&
+         all_digits_and(p->substr(1), ";");
+}
+
+bool is_answer_only(std::string_view keystroke) {
+  if (is_device_attributes(keystroke) || private_cursor_report(keystroke)) return true;
+  auto p = csi_parameters(keystroke, 'n');
+  return p && !p->empty() && all_digits_and(*p, "");
+}

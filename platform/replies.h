@@ -1,6 +1,6 @@
-// The terminal's answers to questions about itself, as they come in on its keyboard: which
-// keystrokes are answers rather than keys, and what a cursor position report says. Used by
-// the keyboard's reader, which never enters an answer as a key, and by the terminal's probe.
+// The terminal's answers to questions about itself, as they come in on its keyboard: what a
+// cursor position report says, and which keystrokes no key makes. Used by the keyboard's
+// reader, which never enters such an answer as a key, and by the terminal's probe.
 #pragma once
 
 #include <optional>
@@ -11,12 +11,17 @@ struct CursorReport {
   bool operator==(const CursorReport &) const = default;
 };
 
-// A cursor position report, ESC [ row ; col R, or nothing.
+// A cursor position report, ESC [ row ; col R, or nothing. The F3 key with a modifier sends
+// the same bytes in some terminals (Shift-F3: ESC [ 1 ; 2 R), so such a report is one only
+// while the terminal owes one.
 std::optional<CursorReport> cursor_report(std::string_view reply);
 
-// Whether a keystroke as the key decoder cuts it is an answer of the terminal rather than a
-// key: a cursor position report, a device attributes answer (ESC [ ? ... c, ESC [ > ... c,
-// ESC [ = ... c) or a status report (ESC [ digits n). A cursor report looks like the F3 key
-// with a modifier in some terminals (ESC [ 1 ; 5 R); such a key is lost, never an answer
-// taken for a key.
-bool is_terminal_reply(std::string_view keystroke);
+// The private form, ESC [ ? row ; col R (some terminals add ; page), which no key sends.
+std::optional<CursorReport> private_cursor_report(std::string_view reply);
+
+// A device attributes answer: ESC [ ? ... c, ESC [ > ... c or ESC [ = ... c.
+bool is_device_attributes(std::string_view reply);
+
+// Whether a keystroke as the key decoder cuts it is an answer that no key sends: a device
+// attributes answer, a private cursor report or a status report (ESC [ digits n).
+bool is_answer_only(std::string_view keystroke);

@@ -1,10 +1,7 @@
-// The keyboard mode of a terminal on standard input, and the signals of the run.
+// The keyboard mode of a terminal on standard input.
 #include "tty.h"
 
-#include <algorithm>
 #include <atomic>
-#include <span>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -20,8 +17,6 @@ termios found, keyboard;
 
 // Keyboard mode is in force. Lock-free, so restore() may run in a signal handler.
 std::atomic<bool> in_force{false};
-
-void (*fault_restore)() = nullptr;
 
 // When input last piled up, in milliseconds of the monotonic clock; 0 for never.
 std::atomic<long long> piled_at{0};
@@ -55,37 +50,7 @@ void drain_paste() {
   }
 }
 
-// Ignore, stop or continue by default: the rest of the signals end the process.
-constexpr int not_ending[] = {SIGCHLD, SIGCONT, SIGURG,  SIGWINCH,
-                              SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU};
-
-bool among(int sig, std::span<const int> list) {
-  return std::find(list.begin(), list.end(), sig) != list.end();
-}
-
-// Whether a handler may take SIG: the system refuses to change the action of SIGKILL and
-// SIGSTOP, and of the numbers its threads library keeps for itself. The action stays as it is.
-bool catchable(int sig) {
-  struct sigaction now;
-  return sigaction(sig, nullptr, &now) == 0 && sigaction(sig, &now, nullptr) == 0;
-}
-
-std::vector<int> list_ending_signals() {
-  std::vector<int> list;
-  for (int sig = 1; sig <= SIGRTMAX; sig++)
-    if (!among(sig, not_ending) && !among(sig, fault_signals) && catchable(sig))
-      list.push_back(sig);
-  return list;
-}
-
-void faulted(int sig) {
-  if (fault_restore) fault_restore();
-  raise(sig);  // the handler was reset to the default on entry
-}
-
 }  // namespace
-
-const std::vector<int> ending_signals = list_ending_signals();
 
 bool enter_keyboard_mode(int fd) {
   if (!isatty(fd) || tcgetattr(fd, &found) != 0) return false;
@@ -113,35 +78,6 @@ void resume() {
   if (keyboard_fd < 0) return;
   in_force = true;
   tcsetattr(keyboard_fd, TCSANOW, &keyboard);
-}
-
-bool ignored(int sig) {
-  struct sigaction old;
-  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-}
-
-bool catch_signal(int sig, void (*handler)(int), int flags) {
-  if (ignored(sig)) return false;
-  struct sigaction a {};
-  a.sa_handler = handler;
-  sigfillset(&a.sa_mask);
-  a.sa_flags = flags;
-  return sigaction(sig, &a, nullptr) == 0;
-}
-
-void catch_faults(void (*restore_all)()) {
-  fault_restore = restore_all;
-  for (int sig : fault_signals) catch_signal(sig, faulted, SA_RESETHAND | SA_NODEFER);
-}
-
-void raise_default(int sig) {
-  signal(sig, SIG_DFL);
-  sigset_t one, old;
-  sigemptyset(&one);
-  sigaddset(&one, sig);
-  pthread_sigmask(SIG_UNBLOCK, &one, &old);
-  raise(sig);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace tty

@@ -1,10 +1,7 @@
-// Standard input as the keyboard of a terminal, and the signals that end or stop the run: the
-// keyboard mode, its one restore, the lists of signals and their re-raise. Used by every back
-// end that reads its keys from standard input (terminal.cpp, window.cpp without a display).
+// Standard input as the keyboard of a terminal: the keyboard mode and its one restore. Used by
+// every back end that reads its keys from standard input (the terminal, the window without a
+// display).
 #pragma once
-
-#include <csignal>
-#include <vector>
 
 namespace tty {
 
@@ -30,30 +27,5 @@ void input_piling_up();
 
 // Keyboard mode again, after a suspension: the shell may have changed the modes meanwhile.
 void resume();
-
-// Signals raised by what a thread just did (a fault, an abort, a write to a closed pipe or past
-// the file size limit): restored in the handler, then raised again at once.
-inline constexpr int fault_signals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL, SIGABRT,
-                                        SIGTRAP, SIGSYS, SIGPIPE, SIGXFSZ};
-
-// Signals sent to the run, whose default action ends it: restored, the run ends by them. Every
-// signal of this system that a handler can take (the real-time ones too), less the faults and
-// the few whose default is to ignore, stop or continue; so none is left out.
-extern const std::vector<int> ending_signals;
-
-// Installs HANDLER for SIG with FLAGS, every signal blocked while it runs, unless the run was
-// started with SIG ignored: an ignored signal stays ignored. True when installed.
-bool catch_signal(int sig, void (*handler)(int), int flags);
-
-// Whether the run was started with SIG ignored.
-bool ignored(int sig);
-
-// Every fault signal restores with RESTORE_ALL (which must be async-signal-safe), then ends the
-// run by its default action.
-void catch_faults(void (*restore_all)());
-
-// SIG again with its default action, on the calling thread, with SIG unblocked for the moment;
-// the thread's signal mask is as it was afterwards. For SIGTSTP it returns once continued.
-void raise_default(int sig);
 
 }  // namespace tty

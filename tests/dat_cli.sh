@@ -28,14 +28,80 @@ for ARGS in "frobnicate" "pack" "pack a.txt" "pack -o x.dat" "pack a b -o x.dat"
   # shellcheck disable=SC2086
   expect 2 "$DAT" $ARGS; has err "usage:"
 done
+expect 2 "$DAT" show "" 1; has err "usage:"  # an empty name is no file, not the one found
 expect 1 "$DAT" check "$TMP/none.dat"; has err "cannot read $TMP/none.dat"
-expect 1 "$DAT" check "$TMP"; has err "cannot read $TMP"
+
+# Only a regular file is read, at once, as the program reads its data file; "-" is standard
+# input for every command that reads. A FIFO or a device never makes a command wait.
+mkfifo "$TMP/fifo"
+ln -s /dev/zero "$TMP/zero.dat"
+for ARGS in "check $TMP" "check $TMP/fifo" "check /dev/zero" "unpack /dev/zero" "show /dev/zero 3" \
+            "pack $TMP/fifo -o $TMP/x.dat" "pack /dev/zero -o $TMP/x.dat" "pack /dev/urandom -o $TMP/x.dat" \
+            "show $TMP/zero.dat 1"; do
+  NAME=${ARGS% -o*}; NAME=${NAME#* }; NAME=${NAME% [0-9]}
+  # shellcheck disable=SC2086
+  expect 1 timeout 10 "$DAT" $ARGS; has err "hexora-dat: $NAME is not a regular file"
+done
+[ ! -e "$TMP/x.dat" ] || fail "a pack of no regular file wrote its output"
+mkdir "$TMP/fifohere" && mkfifo "$TMP/fifohere/hexora.dat"
+(cd "$TMP/fifohere" && exec timeout 10 "$DAT" show 3) >"$TMP/out" 2>"$TMP/err"
+[ $? = 1 ] || fail "show 3 with a FIFO hexora.dat: not status 1"
+has err "hexora-dat: ./hexora.dat is not a regular file"
+printf 'AA Qian\r\nline\r\n' >"$TMP/one.dat"
+expect 0 "$DAT" show - 1 <"$TMP/one.dat"; [ "$(cat "$TMP/out")" = line ] || fail "show - 1: $(cat "$TMP/out")"
+expect 1 "$DAT" check - <"$TMP/one.dat"; has out "standard input:2: no record for hexagrams 2-64"
+expect 0 "$DAT" unpack - <"$TMP/one.dat"; [ "$(cat "$TMP/out")" = $'%% 1 Qian\nline' ] || fail "unpack -"
+expect 0 "$DAT" pack - -o "$TMP/stdin.dat" < <(printf '%%%% 1 Qian\nline\n')
+cmp -s "$TMP/one.dat" "$TMP/stdin.dat" || fail "pack - wrote $(od -c "$TMP/stdin.dat" | head -2)"
+expect 1 "$DAT" pack - -o "$TMP/stdin.dat" < <(printf '%%%% 1 Qian\nx\ty\n'); has err "standard input:2:2: a tab"
+
+# In a folder that was removed, show N finds the book as the program does, or says where it
+# looked.
+mkdir "$TMP/gone"
+(cd "$TMP/gone" && rmdir "$TMP/gone" && exec "$DAT" show 1) >"$TMP/out" 2>"$TMP/err"
+[ $? = 0 ] || fail "show 1 in a removed folder: $(cat "$TMP/err")"
+mkdir "$TMP/gone" "$TMP/alone" && cp "$DAT" "$TMP/alone/hexora-dat"
+(cd "$TMP/gone" && rmdir "$TMP/gone" && exec "$TMP/alone/hexora-dat" show 1) >"$TMP/out" 2>"$TMP/err"
+[ $? = 1 ] || fail "show 1 in a removed folder without a book: not status 1"
+has err "hexora-dat: no hexora.dat in the current folder (No such file or directory)"
+
+# Nothing larger than any book is held: a source or a data file over 1 MiB is refused at once,
+# and standard input is read no further than that.
+head -c 1048577 /dev/zero >"$TMP/large.txt"
+for ARGS in "pack $TMP/large.txt -o $TMP/x.dat" "unpack $TMP/large.txt"; do
+  # shellcheck disable=SC2086
+  expect 1 "$DAT" $ARGS; has err "$TMP/large.txt holds more than 1048576 bytes, more than any book"
+done
+[ ! -e "$TMP/x.dat" ] || fail "a pack of a source too large wrote its output"
+for ARGS in "pack - -o $TMP/x.dat" "unpack -" "check -" "show - 1"; do
+  # shellcheck disable=SC2086
+  expect 1 "$DAT" $ARGS </dev/zero; has err "standard input holds more than 1048576 bytes"
+done
+expect 1 "$DAT" pack - -o "$TMP/x.dat" < <(head -c 1048576 /dev/zero | tr '\0' '\n'); has err "no record"
+
+# The header's number in one form: decimal, no leading zero, a space or the line's end after it.
+printf '%%%% 0x10 x\n%%%% 6.4 x\n%%%% 12abc\n%%%% 0001 x\n%%%% 7 Shi\n' >"$TMP/forms.txt"
+expect 1 "$DAT" pack "$TMP/forms.txt" -o "$TMP/x.dat"
+for F in '1:4: hexagram number "0x10"' '2:4: hexagram number "6.4"' '3:4: hexagram number "12abc"' \
+         '4:4: hexagram number "0001"'; do
+  has err "$TMP/forms.txt:$F is not one of 0 to 64 in decimal"
+done
+has err "4 errors"
+expect 2 "$DAT" show "$TMP/one.dat" 01; expect 2 "$DAT" show "$TMP/one.dat" " 1"; expect 2 "$DAT" show "$TMP/one.dat" +1
+
+# A source in UTF-16 or UTF-32 is named as such, once.
+printf '%%%% 1 Qian\nline\n' | iconv -t UTF-16 >"$TMP/wide.txt"
+expect 1 "$DAT" pack "$TMP/wide.txt" -o "$TMP/x.dat"
+has err "$TMP/wide.txt:1: the source is UTF-16LE text: a source is UTF-8"
+[ "$(grep -c "wide.txt:[0-9]" "$TMP/err")" = 1 ] || fail "UTF-16: more than one error: $(cat "$TMP/err")"
+expect 1 "$DAT" pack - -o "$TMP/x.dat" < <(printf '%%%% 1 Qian\n' | iconv -t UTF-32BE)
+has err "standard input:1: the source is UTF-32BE text"
 
 # pack: every error with its file and line, nothing written, an old file left as it was.
 printf '# a book\n%%%% 1 Qian\nfine\n%%%% 2 Kun\nbad \342\200\224 dash\n%%%% 70\n' >"$TMP/bad.txt"
 expect 1 "$DAT" pack "$TMP/bad.txt" -o "$TMP/new.dat"
 has err "$TMP/bad.txt:5:5: U+2014 — is not in the font"
-has err "$TMP/bad.txt:6:4: hexagram number 70 is out of range"
+has err "$TMP/bad.txt:6:4: hexagram number \"70\" is not one of 0 to 64"
 [ ! -e "$TMP/new.dat" ] || fail "a failed pack wrote its file"
 printf 'old' >"$TMP/old.dat"
 expect 1 "$DAT" pack "$TMP/bad.txt" -o "$TMP/old.dat"

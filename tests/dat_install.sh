@@ -48,8 +48,8 @@ cd "$TMP/away" || exit 1
 
 # The installed program starts from another folder: with no terminal it prints the prompt and
 # the number to remember, and exits 2. The keys come one by one, for each cast discards the
-# keys typed ahead of it.
-keys() { for K in a b c d e f; do printf $K; sleep 0.3; done; sleep 1; }
+# keys typed ahead of it (the first waits for the program to start).
+keys() { sleep 0.5; for K in a b c d e f; do printf $K; sleep 0.3; done; sleep 1; }
 keys | TERM=dumb setsid -w "$USR/bin/hexora" >"$TMP/out" 2>"$TMP/err"
 STATUS=$?
 [ "$STATUS" = 2 ] || fail "hexora without a terminal gave status $STATUS: $(cat "$TMP/err")"

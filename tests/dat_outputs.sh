@@ -85,19 +85,72 @@ expect 0 "$DAT" pack good.txt -o private.dat
 [ "$(stat -c %a private.dat)" = 600 ] || fail "pack changed the mode 600 to $(stat -c %a private.dat)"
 no_temporary .
 
-# A signal in the middle of a pack: the temporary file goes, the old file stays. strace
-# delivers the signal as the first write, the temporary file's, returns.
+# A signal in the middle of a pack: the temporary file goes, the old file stays, and the run
+# ends by the signal. strace delivers it as the first write, the temporary file's, returns:
+# each kind that ends a run (sent, a fault's, a real-time one).
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-  for SIG in INT TERM HUP; do
+  for SIG in INT TERM HUP QUIT ALRM USR1 USR2 PIPE XCPU VTALRM PROF SEGV $(($(kill -l RTMIN) + 1)); do
     echo old >signalled.dat
-    (strace -f -o /dev/null -e trace=write -e inject=write:signal=$SIG:when=1 \
-      "$DAT" pack good.txt -o signalled.dat) 2>err
+    {  # the shell's word on the signalled run goes with its standard error
+      (ulimit -c 0 && exec strace -f -o /dev/null -e trace=write -e inject=write:signal=$SIG:when=1 \
+        "$DAT" pack good.txt -o signalled.dat) 2>err
+      STATUS=$?
+    } 2>/dev/null
     [ "$(cat signalled.dat)" = old ] || fail "SIG$SIG in a pack changed the old file"
+    [ "$STATUS" -gt 128 ] || fail "SIG$SIG in a pack: status $STATUS, not ended by the signal"
     no_temporary .
     rm -f .signalled.dat.*
   done
 else
   skip "strace cannot trace here: the signal rows"
+fi
+
+# A write past the file size limit fails as any write does: said, the old file kept, and no
+# temporary file left.
+"$DAT" unpack "$BOOK" >book.txt
+echo old >limited.dat
+(ulimit -f 8 && exec "$DAT" pack book.txt -o limited.dat) >out 2>err
+[ $? = 1 ] || fail "pack past the file size limit: not status 1"
+has err "cannot write limited.dat: File too large"
+[ "$(cat limited.dat)" = old ] || fail "pack past the file size limit changed the old file"
+no_temporary .
+
+# A target whose name is as long as a name may be: its temporary file has a shorter one.
+LONG=$(printf 'n%.0s' $(seq 251)).dat
+expect 0 "$DAT" pack good.txt -o "$LONG"
+cmp -s good.dat "$LONG" || fail "pack -o a name of 255 bytes"
+no_temporary .
+rm -f "$LONG"
+
+# The target's rights, as cp keeps them: a file without write permission is not replaced but
+# by root, and a file replaced keeps its owner, group and mode.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+  NOBODY=$(id -u nobody); NOGROUP=$(id -g nobody)
+  chmod 755 . && mkdir shared && chmod 1777 shared
+  as_nobody() { setpriv --reuid="$NOBODY" --regid="$NOGROUP" --clear-groups "$@"; }
+  echo old >shared/ro.dat && chown "$NOBODY:$NOGROUP" shared/ro.dat && chmod 444 shared/ro.dat
+  as_nobody "$DAT" pack good.txt -o shared/ro.dat >out 2>err
+  [ $? = 1 ] || fail "an ordinary user's pack -o a file of mode 444: not status 1"
+  has err "cannot write shared/ro.dat: Permission denied"
+  [ "$(cat shared/ro.dat)" = old ] || fail "an ordinary user's pack replaced a file of mode 444"
+  echo old >shared/roots.dat && chmod 644 shared/roots.dat
+  as_nobody "$DAT" pack good.txt -o shared/roots.dat >out 2>err
+  [ $? = 1 ] && [ "$(cat shared/roots.dat)" = old ] || fail "an ordinary user's pack replaced root's file"
+  has err "cannot write shared/roots.dat: Permission denied"
+  as_nobody "$DAT" pack good.txt -o shared/mine.dat >out 2>err || fail "an ordinary user's pack: $(cat err)"
+  [ "$(stat -c %u shared/mine.dat)" = "$NOBODY" ] || fail "an ordinary user's new file is not theirs"
+  no_temporary shared
+  expect 0 "$DAT" pack good.txt -o shared/ro.dat
+  cmp -s good.dat shared/ro.dat || fail "root's pack -o a file of mode 444 did not write it"
+  [ "$(stat -c %u:%g:%a shared/ro.dat)" = "$NOBODY:$NOGROUP:444" ] ||
+    fail "root's pack changed another user's file to $(stat -c %u:%g:%a shared/ro.dat)"
+  echo old >shared/theirs.dat && chown "$NOBODY:$NOGROUP" shared/theirs.dat && chmod 4755 shared/theirs.dat
+  expect 0 "$DAT" pack good.txt -o shared/theirs.dat
+  [ "$(stat -c %u:%g:%a shared/theirs.dat)" = "$NOBODY:$NOGROUP:4755" ] ||
+    fail "root's pack gave another user's file $(stat -c %u:%g:%a shared/theirs.dat)"
+  no_temporary shared
+else
+  skip "not root, or no setpriv: the rows of a target's rights"
 fi
 
 # pack never writes over its own source, by any name.
@@ -135,7 +188,7 @@ if [ -n "$DEVICES" ]; then
   [ $? = 1 ] || fail "unpack to a full disk: status not 1"
   has err "No space left on device"
   rm -f small/book.txt
-  "$DAT" unpack "$BOOK" >big.txt && "$DAT" pack big.txt -o small/book.dat 2>err
+  "$DAT" pack book.txt -o small/book.dat 2>err
   [ $? = 1 ] || fail "pack to a full disk: status not 1"
   [ ! -e small/book.dat ] || fail "pack to a full disk left a part of the book"
   no_temporary small

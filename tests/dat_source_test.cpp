@@ -95,9 +95,14 @@ TEST(Pack, reports_every_error_with_its_line_and_writes_nothing) {
       {"79 Cyrillic letters are 79 bytes", "%% 1\n" + repeat("Ж", 79) + "\n", {}},
       {"19 lines", "%% 1\n%% 7 Shi\n" + std::string(19, '\n') + "%% 8\n",
        {{2, 0, "hexagram 7 has more than 18 lines (the 19th is line 21)"}}},
-      {"number out of range", "%% 65 x\n%% 100\n", {{1, 4, "hexagram number 65 is out of range: 0 to 64"}, {2, 4, "100"}}},
-      {"a malformed header", "%%1\n%% \n%%  3\n%% x\n",
-       {{1, 0, "a header is \"%% N\""}, {2, 0, "a header"}, {3, 0, "a header"}, {4, 0, "a header"}}},
+      {"number out of range", "%% 65 x\n%% 100\n", {{1, 4, "hexagram number \"65\" is not one of 0 to 64 in decimal"}, {2, 4, "\"100\""}}},
+      // One rule for every form of the number: decimal digits, no leading zero, then a space.
+      {"numbers in other forms", "%% 0x10 x\n%% 6.4 x\n%% 12abc\n%% 0001 x\n%% 01\n%% 1Qian\n%% 1\tQian\n",
+       {{1, 4, "hexagram number \"0x10\" is not one of 0 to 64"}, {2, 4, "\"6.4\""}, {3, 4, "\"12abc\""},
+        {4, 4, "\"0001\""}, {5, 4, "\"01\""}, {6, 4, "\"1Qian\""}, {7, 4, "\"1\\x09Qian\""}}},
+      {"numbers in decimal", "%% 0\n%% 7 Shi\n%% 64 x\n%% 10\n", {}},
+      {"a malformed header", "%%1\n%% \n%%  3\n%% x\n%% +1\n",
+       {{1, 0, "a header is \"%% N\""}, {2, 0, "a header"}, {3, 0, "a header"}, {4, 0, "a header"}, {5, 0, "a header"}}},
       {"a duplicate", "%% 3 Zhun\na\n%% 3 again\nb\n", {{3, 0, "hexagram 3 again (first at line 1)"}}},
       {"a bad character in a label", "%% 3 Zhun—\n", {{1, 10, "U+2014"}}},
   };
@@ -116,6 +121,64 @@ TEST(Pack, reports_every_error_with_its_line_and_writes_nothing) {
       EXPECT_NE(errors[i].text.find(c.errors[i].phrase), std::string::npos) << c.name << ": " << errors[i].text;
     }
   }
+}
+
+// A source in UTF-16 or UTF-32 is named as such, in one error, by its byte order mark or by
+// the NUL bytes of its ASCII; a piece of the source at a time tells the same.
+TEST(Pack, names_a_source_in_UTF16_or_UTF32) {
+  const std::pair<std::string, const char *> cases[] = {
+      {"\xFF\xFE%\0%\0 \0" "1\0\n\0x\0\n\0"s, "UTF-16LE"},
+      {"\xFE\xFF\0%\0%\0 \0" "1\0\n"s, "UTF-16BE"},
+      {"%\0%\0 \0" "1\0\n\0x\0\n\0"s, "UTF-16LE"},
+      {"\0%\0%\0 \0" "1"s, "UTF-16BE"},
+      {"\xFF\xFE\0\0%\0\0\0"s, "UTF-32LE"},
+      {"\0\0\xFE\xFF\0\0\0%"s, "UTF-32BE"},
+      {"%\0\0\0%\0\0\0"s, "UTF-32LE"},
+      {"\0\0\0%\0\0\0%"s, "UTF-32BE"},
+      {"#\0"s, "UTF-16LE"},
+  };
+  for (const auto &[source, name] : cases) {
+    for (size_t piece : {size_t(1), source.size()}) {
+      std::vector<SourceError> errors;
+      BookPacker p([&](SourceError &&e) { errors.push_back(e); });
+      for (size_t at = 0; at < source.size(); at += piece) p.feed(std::string_view(source).substr(at, piece));
+      std::string dat;
+      EXPECT_FALSE(p.finish(dat)) << name;
+      ASSERT_EQ(errors.size(), 1u) << name;
+      EXPECT_EQ(errors[0].text.find(std::string("the source is ") + name + " text: a source is UTF-8"), 0u)
+          << errors[0].text;
+    }
+  }
+  EXPECT_EQ(wide_encoding("%% 1 Qian"), "");
+  EXPECT_EQ(wide_encoding("\xEF\xBB\xBF%%"), "");
+}
+
+// Fed a byte at a time, a source packs as it does whole.
+TEST(Pack, a_source_in_pieces_packs_as_a_whole) {
+  const std::string source = "\xEF\xBB\xBF# c\r\n%% 1 Qian\r\nЖ █\n\\%% x\n%% 2\nlast";
+  std::string whole = packed(source), pieces;
+  BookPacker p([](SourceError &&e) { ADD_FAILURE() << e.text; });
+  for (char c : source) p.feed(std::string_view(&c, 1));
+  EXPECT_TRUE(p.finish(pieces));
+  EXPECT_EQ(pieces, whole);
+}
+
+// The bound of what hexora-dat reads takes the most bytes a character of the font can take.
+TEST(Pack, a_character_of_the_font_is_at_most_three_bytes_of_UTF8) {
+  for (int c = 0; c < 256; c++) EXPECT_LE(utf8::encode(cp866::chars[c]).size(), 3u) << c;
+}
+
+// The largest book there can be stays within the bounds that hexora-dat reads up to.
+TEST(Pack, the_largest_book_is_within_its_bounds) {
+  std::string source;
+  for (int n = 0; n <= 64; n++) {
+    source += "%% " + std::to_string(n) + "\r\n";
+    for (int i = 0; i < 18; i++) source += "\\\\" + repeat("█", 78) + "\r\n";
+  }
+  std::string dat = packed(source);
+  EXPECT_EQ(dat.size(), dat_largest_file);
+  EXPECT_LE(source.size(), dat_largest_source);
+  EXPECT_GE(dat_input_limit, 3 * source.size());
 }
 
 TEST(Unpack, writes_the_source_with_escapes_and_the_font_s_characters) {
@@ -166,7 +229,8 @@ TEST(Unpack, notes_each_reason_why_a_file_would_not_come_back) {
       {"records after 1Ah", "AA\r\nx\r\n\x1A" "BA\r\ny\r\n", 3, 1, "the 7 bytes after it"},
       {"a NUL", "AA\r\nx\0y\r\n"s, 2, 2, "byte 00h would pack back as 20h"},
       {"a PC arrow", "AA\r\n\x18\r\n", 2, 1, "byte 18h would pack back as F8h"},
-      {"a label that begins with a digit", "AA2 x\r\ny\r\n", 1, 3, "the label begins with a digit"},
+      {"a label that begins with a digit", "AA2 x\r\ny\r\n", 1, 3, "the label does not begin with a space"},
+      {"a label without its space", "AAQian\r\ny\r\n", 1, 3, "the label does not begin with a space"},
       {"a duplicate", "AA\r\nx\r\nAA\r\ny\r\n", 3, 0, "hexagram 1 again (first at line 1)"},
       {"a line over 79 bytes", "AA\r\n" + std::string(80, 'x') + "\r\n", 2, 0, "80 bytes: pack takes 79 at most"},
       {"a record cut short", "AC\r\nx\r\n", 1, 0, "the file ends after 1 of the record's 3 lines"},

@@ -28,8 +28,16 @@ std::string FakeTerminal::text(int row, int col, int len) const {
   return s;
 }
 
+void FakeTerminal::answer(const std::string &bytes) {
+  if (!o_.answers) return;
+  size_t room = o_.answer_limit < 0 ? bytes.size() : size_t(std::max(o_.answer_limit - answered_, 0));
+  replies_ += bytes.substr(0, room);
+  answered_ += int(std::min(room, bytes.size()));
+}
+
 int FakeTerminal::width_of(const std::string &ch) const {
-  return o_.wide_ambiguous && uint8_t(ch[0]) >= 0x80 ? 2 : 1;
+  if (std::find(o_.wide_chars.begin(), o_.wide_chars.end(), ch) != o_.wide_chars.end()) return 2;
+  return o_.wide_ambiguous && uint8_t(ch[0]) >= 0x80 && ch != "\u00A2" ? 2 : 1;
 }
 
 void FakeTerminal::line_feed() {
@@ -101,6 +109,15 @@ void FakeTerminal::csi(const std::string &p, char final) {
       line.pop_back();
     }
     break;
+  case 'L': {
+    Grid &g = screen();
+    for (int k = 0; k < arg(0, 1); k++) {
+      g.insert(g.begin() + row_, std::vector<std::string>(o_.width, " "));
+      g.pop_back();
+    }
+    col_ = 0;
+    break;
+  }
   case 'J':
     if (arg(0, 0) == 2)
       erase(0, 0, o_.height - 1, o_.width);
@@ -109,10 +126,16 @@ void FakeTerminal::csi(const std::string &p, char final) {
     break;
   case 'K': erase(row_, col_, row_, o_.width); break;
   case 'n':
-    if (arg(0, 0) == 6) {
+    if (arg(0, 0) == 6 && (!priv || o_.private_reports)) {
       questions_++;
-      if (o_.answers)
-        replies_ += "\x1B[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
+      answer(std::string("\x1B[") + (priv ? "?" : "") + std::to_string(row_ + 1) + ";" +
+             std::to_string(col_ + 1) + "R");
+    }
+    break;
+  case 'c':
+    if (!priv && arg(0, 0) == 0) {
+      attribute_questions_++;
+      answer("\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c");  // xterm's, 35 bytes
     }
     break;
   case 'h':

@@ -14,9 +14,14 @@ public:
   struct Options {
     int height = 25, width = 80;
     bool utf8 = true;            // reads UTF-8; else every byte is a character of its own
-    bool wide_ambiguous = false;  // draws every character beyond ASCII two columns wide, and
-                                  // those of the line-drawing set too
-    bool answers = true;          // answers the cursor question
+    bool wide_ambiguous = false;  // draws every character beyond ASCII two columns wide but ¢
+                                  // (narrow in every terminal), and those of the line-drawing
+                                  // set too
+    bool answers = true;          // answers the cursor question and device attributes
+    bool private_reports = false;  // answers the private cursor question too, as xterm does
+    std::vector<std::string> wide_chars;  // characters drawn two columns wide
+    int answer_limit = -1;        // answers no more than this many bytes in all, the last
+                                  // cut short, as vim's terminal does; -1: no limit
     bool alternate_screen = true;  // false: ignores the alternate screen, as GNU screen does by
                                    // default
     bool c1_controls = false;     // 8-bit: reads bytes 80h-9Fh as controls; 9Ah asks for its
@@ -42,6 +47,7 @@ public:
   int scrolls() const { return scrolls_; }
   int c1_bytes() const { return c1_bytes_; }
   int cursor_questions() const { return questions_; }
+  int attribute_questions() const { return attribute_questions_; }
   // Whether every cell of the screen in view is blank.
   bool blank() const;
 
@@ -54,6 +60,7 @@ private:
   void erase(int from_row, int from_col, int to_row, int to_col);
   void line_feed();
   int width_of(const std::string &ch) const;
+  void answer(const std::string &bytes);
 
   Options o_;
   Grid main_, alt_;
@@ -61,7 +68,7 @@ private:
   int row_ = 0, col_ = 0;
   bool pending_wrap_ = false, margins_ = true, insert_ = false, cursor_shown_ = true;
   bool g1_graphics_ = false, g0_graphics_ = false, shifted_out_ = false;
-  int scrolls_ = 0, c1_bytes_ = 0, questions_ = 0;
+  int scrolls_ = 0, c1_bytes_ = 0, questions_ = 0, attribute_questions_ = 0, answered_ = 0;
   std::string pending_;  // an unfinished sequence or character from the last feed
   std::string replies_;
 };

@@ -97,11 +97,18 @@ TEST(Key_decoder_bytes, every_byte_from_80h_before_a_letter_is_a_keystroke_of_it
   }
 }
 
-TEST(Key_decoder_bytes, an_endless_csi_still_ends) {
+TEST(Key_decoder_bytes, a_csi_of_any_length_is_one_keystroke_to_its_final_byte) {
   KeyDecoder d;
-  Strokes got = d.feed("\x1B[" + std::string(100, '1'));
-  EXPECT_GE(got.size(), 3u);
-  for (const std::string &k : got) EXPECT_LE(k.size(), 32u);
+  std::string attributes = "\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  EXPECT_EQ(d.feed(attributes + "x"), (Strokes{attributes, "x"}));
+  Strokes got = d.feed("\x1B[" + std::string(key_kept + 1000, '1'));
+  EXPECT_TRUE(got.empty());
+  got = d.feed("~x");
+  ASSERT_EQ(got.size(), 2u) << "one keystroke, then the letter after it";
+  EXPECT_LE(got[0].size(), key_kept + 1) << "what is kept of it stays bounded";
+  EXPECT_EQ(got[0].back(), '~');
+  d.feed("\x1B[" + std::string(key_kept + 1000, '2'));
+  EXPECT_EQ(d.quiet().size(), 1u) << "one without a final byte ends at the quiet, as one";
 }
 
 TEST(Key_code, is_the_byte_of_a_one_byte_keystroke_else_0) {
@@ -113,7 +120,7 @@ TEST(Key_code, is_the_byte_of_a_one_byte_keystroke_else_0) {
   for (const Code &c : table) EXPECT_EQ(keycode(c.Key), c.Code) << c.Key;
 }
 
-// The reader on a pipe, with the machine of the null PC.
+// The reader on a pipe, with the machine of no display and no keys.
 
 static std::atomic<int> entered_calls;
 static void count() { entered_calls++; }
@@ -151,7 +158,7 @@ TEST(Key_reader, enters_each_keystroke_and_then_the_end) {
   keyboard_read(p.fd[0], count);
   EXPECT_EQ(waiting(), (std::vector<uint16_t>{'a', 'b', 0, 'c', 0xD0}))
       << "an unfinished keystroke at the end of input is entered as it is";
-  EXPECT_TRUE(PC_KEYENDED());
+  EXPECT_FALSE(PC_KEYS_CAN_COME());
   EXPECT_EQ(entered_calls, 6) << "once for each keystroke and once for the end";
 }
 
@@ -162,34 +169,52 @@ TEST(Key_reader, a_lone_escape_is_entered_after_a_quiet_while_input_stays_open) 
   p.send("\x1B");
   // No deadline to meet: the escape is entered once the reader has heard nothing for a while.
   while (!PC_KBHIT()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(PC_KEYENDED());
+  EXPECT_TRUE(PC_KEYS_CAN_COME());
   EXPECT_EQ(PC_GETKEY(), 0x1B);
   p.send("x");
   p.end();
   reader.join();
   EXPECT_EQ(waiting(), std::vector<uint16_t>{'x'});
-  EXPECT_TRUE(PC_KEYENDED());
+  EXPECT_FALSE(PC_KEYS_CAN_COME());
 }
 
-// The terminal's answers among the keys: never entered, each handed to the back end if it
-// listens, dropped if not.
+// The terminal's answers among the keys: the back end is offered each CSI sequence and keeps
+// what it owes; a plain cursor report it does not take is a key (Shift-F3); the answers no key
+// sends are never entered.
 static std::vector<std::string> replies_heard;
-static void hear(std::string_view r) { replies_heard.emplace_back(r); }
+static bool hear(std::string_view r) {
+  replies_heard.emplace_back(r);
+  return r == "\x1B[12;40R";
+}
+static bool refuse(std::string_view) { return false; }
 
-TEST(Key_reader, hands_the_terminals_answers_over_and_never_enters_them) {
-  const std::string answers = "a\x1B[?64;1;2;6;22cb\x1B[12;40Rc\x1B[>41;379;0c\x1B[0n";
-  for (bool listening : {true, false}) {
+TEST(Key_reader, offers_sequences_to_the_back_end_and_never_enters_answers) {
+  const std::string answers = "a\x1B[?64;1;2;6;22cb\x1B[12;40Rc\x1B[>41;379;0c\x1B[0n\x1B[A";
+  struct Listener {
+    bool (*replied)(std::string_view);
+    std::vector<uint16_t> keys;
+  } listeners[] = {{hear, {'a', 'b', 'c', 0}}, {refuse, {'a', 'b', 0, 'c', 0}},
+                   {nullptr, {'a', 'b', 0, 'c', 0}}};
+  for (const Listener &l : listeners) {
     PC_RESET(3);
-    entered_calls = 0;
     replies_heard.clear();
     Pipe p;
     p.send(answers);
     p.end();
-    keyboard_read(p.fd[0], count, listening ? hear : nullptr);
-    EXPECT_EQ(waiting(), (std::vector<uint16_t>{'a', 'b', 'c'}));
-    EXPECT_EQ(entered_calls, 4) << "three keys and the end";
-    std::vector<std::string> want;
-    if (listening) want = {"\x1B[?64;1;2;6;22c", "\x1B[12;40R", "\x1B[>41;379;0c", "\x1B[0n"};
-    EXPECT_EQ(replies_heard, want);
+    keyboard_read(p.fd[0], nullptr, l.replied);
+    EXPECT_EQ(waiting(), l.keys);
+  }
+}
+
+TEST(Key_reader, a_long_answer_is_one_unit_and_its_tail_no_keys) {
+  std::string da = "\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  std::string huge = "\x1B[?" + std::string(key_kept + 100, '1') + "c";
+  for (const std::string &answer : {da, huge}) {
+    PC_RESET(3);
+    Pipe p;
+    p.send(answer + "x");
+    p.end();
+    keyboard_read(p.fd[0], nullptr, refuse);
+    EXPECT_EQ(waiting(), std::vector<uint16_t>{'x'}) << answer.size();
   }
 }

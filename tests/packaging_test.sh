@@ -25,16 +25,18 @@ B=$TMP/package
   DESTDIR=$TMP/root cmake --install "$B" --prefix /usr; } >"$TMP/log" 2>&1 ||
   { cat "$TMP/log"; fail "the packager's build failed"; exit 1; }
 
-WANT="bin/hexora
-bin/hexora-dat
-share/hexora/hexora.dat
-share/hexora/ru/hexora.dat
-share/man/man1/hexora-dat.1
-share/man/man6/hexora.6"
+# What the build installs: the programs it built (every one of them, and no test's, benchmark's
+# or fuzz target's), the books and the manual pages, nothing else.
 GOT=$(cd "$TMP/root/usr" && find . -type f -o -type l | sed 's|^\./||' | sort)
-[ "$GOT" = "$WANT" ] || fail "installed:"$'\n'"$GOT"$'\n'"not:"$'\n'"$WANT"
+for want in bin/hexora bin/hexora-dat share/hexora/hexora.dat share/hexora/ru/hexora.dat \
+            share/man/man1/hexora-dat.1 share/man/man6/hexora.6; do
+  grep -qx "$want" <<<"$GOT" || fail "$want was not installed"
+done
+OTHER=$(grep -v -e '^bin/' -e '^share/hexora/' -e '^share/man/man[16]/' <<<"$GOT")
+[ -z "$OTHER" ] || fail "installed besides the programs, books and manual pages:"$'\n'"$OTHER"
 BUILT=$(cd "$B" && find . -path '*/CMakeFiles' -prune -o -type f -perm -u+x -print | sed 's|^\./||' | sort)
-[ "$BUILT" = "bin/hexora"$'\n'"bin/hexora-dat" ] || fail "built programs:"$'\n'"$BUILT"
+[ "$BUILT" = "$(grep '^bin/' <<<"$GOT")" ] ||
+  fail "built programs:"$'\n'"$BUILT"$'\n'"installed:"$'\n'"$(grep '^bin/' <<<"$GOT")"
 grep -q "hexora-window is not built" "$TMP/log" || fail "SDL2 was found: the window was not left out"
 
 # The default configuration, without GoogleTest: the programs, and no tests to fail on.

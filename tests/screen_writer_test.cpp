@@ -106,16 +106,28 @@ TEST(Screen_writer, a_changed_cell_is_sent_with_the_cell_to_its_right) {
 }
 
 TEST(Screen_writer, writes_the_bottom_right_cell_without_a_scroll) {
-  for (bool margins : {true, false}) {
+  // By turning the margins off; by an insert of a character; by an insert of a line (pcansi
+  // and the many others that have neither).
+  for (int way : {0, 1, 2}) {
     WriterSequences seqs = xterm_like();
-    if (!margins) seqs.margins_off = seqs.margins_on = "";
-    ScreenWriter w(seqs, texts(false));
-    FakeTerminal term = terminal(25, 80);
-    w.cleared(true);
-    Screen s;
-    s.write(24, 70, "0123456789");
-    term.feed(w.frame(s.codes));
-    expect_shows(term, 25, 80, s.codes, texts(false));
+    seqs.line_insert = "\x1B[L";
+    if (way > 0) seqs.margins_off = seqs.margins_on = "";
+    if (way > 1) seqs.insert_char = seqs.insert_on = seqs.insert_off = "";
+    for (bool acs : {false, true}) {
+      ScreenWriter w(seqs, texts(acs));
+      FakeTerminal term = terminal(25, 80);
+      w.cleared(true);
+      Screen s;
+      s.write(23, 0, "\xC9\xCD row above");
+      s.write(24, 70, "0123456789");
+      term.feed(w.frame(s.codes));
+      expect_shows(term, 25, 80, s.codes, texts(acs));
+      s.write(24, 70, "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBA");
+      s.write(23, 5, "X");
+      term.feed(w.frame(s.codes));
+      expect_shows(term, 25, 80, s.codes, texts(acs));
+      EXPECT_EQ(w.shown(24, 79), 0xBA) << way;
+    }
   }
 }
 
@@ -159,9 +171,15 @@ TEST(Screen_writer, a_segment_moved_right_keeps_the_rest_of_the_row) {
 TEST(Screen_writer, every_frame_leaves_the_terminal_showing_the_screen) {
   std::mt19937 rng(13);
   for (auto [h, w_] : {std::pair{25, 80}, {24, 80}, {25, 70}, {30, 100}, {25, 81}})
-    for (bool acs : {false, true}) {
+    for (bool acs : {false, true})
+    for (bool lines_only : {false, true}) {
       auto t = texts(acs);
-      ScreenWriter w(xterm_like(), t);
+      WriterSequences seqs = xterm_like();
+      if (lines_only) {  // the bottom-right cell only by an inserted line
+        seqs.margins_off = seqs.margins_on = seqs.insert_char = "";
+        seqs.line_insert = "\x1B[L";
+      }
+      ScreenWriter w(seqs, t);
       w.resize(h, w_);
       FakeTerminal term = terminal(h, w_);
       w.cleared(true);

@@ -4,7 +4,7 @@
 #include "FONT.h"
 #include "HEXORA.h"
 #include "cga.h"
-#include "machine.h"
+#include "backend.h"
 
 #include <array>
 #include <chrono>
@@ -116,10 +116,12 @@ void BE_KEYWAIT() {
   keywaits++;
   settle(l);
   // No key will ever come: the key read ends the run as at the end of real input.
-  if (next >= keys.size()) PC_KEYEND();
+  if (next >= keys.size()) PC_NO_MORE_KEYS();
 }
 
 void BE_CONSOLE(const char *text, size_t len) { now->out.append(text, len); }
+
+void BE_SHOW(const Frame &) {}
 
 void BE_RESTORE() {}
 

@@ -69,7 +69,7 @@ only SDL2 missing, not root and no sudo: built without the window|program|sdl2|n
 only SDL2 missing, unknown system: built without the window|program|sdl2|yes|no|||0|-|building without it
 only SDL2 missing for the tests, not root and no sudo|test|sdl2|no|no|apt||1|-|apt-get install libsdl2-dev
 the test tools missing, as root|test|gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer|yes|no|apt||0|none libgtest-dev libgmock-dev libbenchmark-dev tmux strace xvfb xauth xdotool libx11-dev clang libclang-rt-dev|installing libgtest-dev
-the terminals and locales of the terminal tests missing, as root|test|xterm screen locales luit|yes|no|apt||0|none xterm xfonts-base screen locales x11-utils|installing xterm xfonts-base screen locales x11-utils
+the terminals and locales of the terminal tests missing, as root|test|xterm screen vim locales luit|yes|no|apt||0|none xterm xfonts-base screen vim locales x11-utils|installing xterm xfonts-base screen vim locales x11-utils
 the test tools are not the program's|program|gtest tmux|yes|no|apt||0|-|-
 the program's needs come with the tests'|test|cmake gtest|yes|no|apt||0|none cmake libgtest-dev libgmock-dev|installing cmake libgtest-dev libgmock-dev
 the browser build's needs, as root|web|emscripten node|yes|no|apt||0|none emscripten nodejs|installing emscripten nodejs

@@ -1,13 +1,13 @@
-# The terminal back end's tests: the key decoder and reader, the cell matcher and the code
-# map, what the terminal is sent, and whole consultations: under tmux, in other real terminals
-# and locales, and on a pseudo-terminal against a test terminal.
+# The terminal back end's tests (named terminal.): what the terminal is sent, and whole
+# consultations under tmux, in other real terminals and locales, and on a pseudo-terminal against
+# a test terminal; with the core's key decoder and reader and cell matcher that it uses (core.).
 add_executable(keys_test keys_test.cpp)
-target_link_libraries(keys_test PRIVATE hexora_keys hexora_null GTest::gtest_main)
-gtest_discover_tests(keys_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+target_link_libraries(keys_test PRIVATE hexora_keys hexora_no_keyboard GTest::gtest_main)
+gtest_discover_tests(keys_test TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 add_executable(cellmap_test cellmap_test.cpp)
 target_link_libraries(cellmap_test PRIVATE hexora_cellmap GTest::gtest_main)
-gtest_discover_tests(cellmap_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(cellmap_test TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # The program of this build in tmux, so the sanitizer builds run it too (some 40 s). Status 77
 # (no tmux) counts as skipped. The whole runs in real terminals and windows run one at a time,
@@ -20,24 +20,30 @@ set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 300 RUN_SERIAL
 # each case skipped where its terminal or locale is missing (some 30 s).
 add_test(NAME terminals.real
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminals_test.sh $<TARGET_FILE:hexora>)
-set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIAL ON SKIP_RETURN_CODE 77)
+set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIAL ON SKIP_RETURN_CODE 77
+                     ENVIRONMENT SLOW_LINE=$<TARGET_FILE:slow_line>)
 
 # What the terminal back end sends: the choice of bytes, the probe's answers and the frames.
 add_executable(terminal_text_test terminal_text_test.cpp terminal_probe_test.cpp
                screen_writer_test.cpp)
-target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text GTest::gtest_main)
-gtest_discover_tests(terminal_text_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text hexora_no_keyboard GTest::gtest_main)
+gtest_discover_tests(terminal_text_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # Whole consultations on a pseudo-terminal, against a test terminal of several kinds.
 add_library(hexora_fake_terminal STATIC fake_terminal.cpp)
 target_include_directories(hexora_fake_terminal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(terminal_text_test PRIVATE hexora_fake_terminal)
 
+# A slow line between a terminal and a program: delay, jitter, a rate, answers cut short.
+add_executable(slow_line slow_line.cpp)
+target_link_libraries(slow_line PRIVATE util)
+
 add_executable(terminal_pty_test terminal_pty_test.cpp)
 target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtest_main util)
-target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>")
-add_dependencies(terminal_pty_test hexora books)  # the shipped book, found beside the program
-gtest_discover_tests(terminal_pty_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>"
+                           SLOW_LINE_BIN="$<TARGET_FILE:slow_line>")
+add_dependencies(terminal_pty_test hexora books slow_line)  # the shipped book, found beside the program
+gtest_discover_tests(terminal_pty_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # Whole runs under hostile conditions, in the same harness (some 50 s).
 add_test(NAME terminal.faults
@@ -46,4 +52,4 @@ set_tests_properties(terminal.faults PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERI
 
 add_executable(capability_test capability_test.cpp)
 target_link_libraries(capability_test PRIVATE hexora_capability GTest::gtest_main)
-gtest_discover_tests(capability_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(capability_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -184,10 +184,34 @@ terminfo() {  # CAPABILITIES...
 fault_cup_takes_strings() {
   DIR=$WORK/cup_strings
   terminfo 'cup=\E[%p1%s;%p2%sH' 'clear=\E[H\E[2J' 'smcup=\E[?1049h' 'rmcup=\E[?1049l'
-  start cup_strings 80 25 'TERMINFO=$PWD/terminfo TERM=hostile run "$HEXORA"'
+  start cup_strings 80 25 'TERMINFO=$PWD/terminfo TERM=hostile run "$HEXORA" 2> err.txt'
   cast
   ended 2
   expect "fallback line 1" "$(row 2)" "Sorry, but I can't initialize graphics mode."
+  one_line "the reason" "hexora: TERM=hostile: its cursor address (cup) takes more than numbers; the result is printed instead"
+}
+
+# Status 2 says why, in one line on standard error: a terminal without a description, a TERM
+# too long to name one, sequences too long to leave the screen with from a signal handler.
+fault_no_terminfo_entry() {
+  start no_entry 80 25 'TERM=no-such-terminal run "$HEXORA" 2> err.txt'
+  cast
+  ended 2
+  one_line "the reason" "hexora: no terminfo entry for TERM=no-such-terminal; the result is printed instead"
+}
+fault_term_too_long() {
+  start long_term 80 25 'TERM=$(printf "x%.0s" $(seq 10000)) run "$HEXORA" 2> err.txt'
+  cast
+  ended 2
+  one_line "the reason" "hexora: TERM is too long to name a terminal (10000 bytes); the result is printed instead"
+}
+fault_leave_too_long() {
+  DIR=$WORK/long_leave
+  terminfo 'cup=\E[%i%p1%d;%p2%dH' 'clear=\E[H\E[2J' 'smcup=\E[?1049h' "rmcup=$(printf '\\E[0m%.0s' $(seq 75))\E[?1049l"
+  start long_leave 80 25 'TERMINFO=$PWD/terminfo TERM=hostile run "$HEXORA" 2> err.txt'
+  cast
+  ended 2
+  one_line "the reason" "hexora: TERM=hostile: the sequences that leave the screen take 315 bytes, over 256; the result is printed instead"
 }
 fault_ich_takes_strings() {
   DIR=$WORK/ich_strings
@@ -230,6 +254,31 @@ fault_data_unreadable() {
     "cannot open ./hexora.dat: Permission denied" 65534
 }
 
+# Every way out writes the same notes: an ending signal too, in the casting or on the screen.
+signal_with_note() {  # NAME PHASE MAKE NOTE
+  mkdir -p "$WORK/$1" && chmod a+rwx "$WORK/$1"
+  start "$1" 80 25 "$3
+run '$INSTALLED' >&- 2> err.txt" nodata
+  if [ "$2" = screen ]; then
+    cast_unseen
+    wait_for "the message on row 1" row_is 1 "Unable to open data file"
+  else
+    wait_for "the program" exists pid
+    sleep 0.3
+    T send-keys -t "$CASE" x
+    sleep 0.2
+  fi
+  kill -s TERM "$(cat "$DIR/pid")"
+  ended 143
+  one_line "the notes" "$4"
+}
+LOST="hexora: console output lost: standard output is closed"
+fault_sigterm_writes_the_notes_in_the_casting() { signal_with_note note_casting casting ':' "$LOST"; }
+fault_sigterm_writes_the_notes_on_the_screen() {
+  signal_with_note note_screen screen 'mkfifo hexora.dat' \
+    "hexora: ./hexora.dat is not a regular file"$'\n'"$LOST"
+}
+
 # A message names directories with their control bytes escaped, as ls -b shows them: a name
 # cannot send the terminal a sequence through standard error.
 fault_directory_name_with_escapes() {
@@ -252,7 +301,9 @@ fault_result_on_full_device() {
   start full 80 25 'TERM=dumb run "$HEXORA" > /dev/full 2> err.txt'
   cast_unseen
   ended 2
-  one_line "the lost result" "hexora: console output lost: No space left on device"
+  one_line "the reason and the lost result" \
+    "hexora: TERM=dumb cannot move its cursor (its terminfo entry has no cup); the result is printed instead
+hexora: console output lost: No space left on device"
 }
 
 run_cases fault_ "$@"

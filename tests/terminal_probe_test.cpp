@@ -1,8 +1,11 @@
-// Tests of the terminal's answers: which keystrokes are answers, what the cursor reports after
-// the test characters tell, and their hand-over from the keyboard's reader to the back end.
+// Tests of the terminal's answers: which keystrokes no key makes, what the cursor reports after
+// the runs of characters tell, and the hand-over from the keyboard's reader to the back end,
+// where a cursor report is one only while the terminal owes one.
 #include "terminal_probe.h"
 
 #include "cp866.h"
+#include "fake_terminal.h"
+#include "keys.h"
 #include "utf8.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +14,23 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 struct Reply {
   const char *name;
   const char *bytes;
-  bool reply;
+  bool answer_only;
 };
 
 const Reply replies[] = {
-    {"cursor_report", "\x1B[12;40R", true},
-    {"cursor_report_top_left", "\x1B[1;1R", true},
     {"device_attributes", "\x1B[?64;1;2;6;9;15;18;21;22c", true},
+    {"xterm_device_attributes_of_35_bytes", "\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c", true},
     {"secondary_device_attributes", "\x1B[>41;379;0c", true},
     {"tertiary_device_attributes", "\x1B[=1c", true},
     {"status_report", "\x1B[0n", true},
+    {"private_cursor_report", "\x1B[?12;40R", true},
+    {"private_cursor_report_with_page", "\x1B[?12;40;1R", true},
+    {"plain_cursor_report_is_shift_f3_too", "\x1B[1;2R", false},
     {"arrow", "\x1B[A", false},
     {"control_arrow", "\x1B[1;5C", false},
     {"function_key", "\x1B[15~", false},
@@ -31,8 +38,7 @@ const Reply replies[] = {
     {"shift_tab", "\x1B[Z", false},
     {"letter", "c", false},
     {"bare_csi_c", "\x1B[c", false},
-    {"report_with_letters", "\x1B[1;xR", false},
-    {"report_with_one_number", "\x1B[5R", false},
+    {"private_report_with_letters", "\x1B[?1;xR", false},
     {"escape_and_letter", "\x1B" "R", false},
 };
 
@@ -40,23 +46,25 @@ void PrintTo(const Reply &r, std::ostream *os) { *os << r.name; }
 
 class Terminal_reply : public testing::TestWithParam<Reply> {};
 
-TEST_P(Terminal_reply, is_told_from_keys) {
-  EXPECT_EQ(is_terminal_reply(GetParam().bytes), GetParam().reply);
+TEST_P(Terminal_reply, is_answer_only_when_no_key_sends_it) {
+  EXPECT_EQ(is_answer_only(GetParam().bytes), GetParam().answer_only);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Terminal_reply, testing::ValuesIn(replies),
                          [](const auto &i) { return std::string(i.param.name); });
 
-TEST(Cursor_report, gives_row_and_column) {
+TEST(Cursor_report, gives_row_and_column_in_either_form) {
   EXPECT_EQ(cursor_report("\x1B[12;40R"), (CursorReport{12, 40}));
   EXPECT_EQ(cursor_report("\x1B[1;2R"), (CursorReport{1, 2}));
+  EXPECT_FALSE(cursor_report("\x1B[?1;2R")) << "the private form is not the plain one";
+  EXPECT_FALSE(cursor_report("\x1B[1;2;1R")) << "a page only in the private form";
   EXPECT_FALSE(cursor_report("\x1B[?64c"));
   EXPECT_FALSE(cursor_report("\x1B[;2R"));
   EXPECT_FALSE(cursor_report("\x1B[999999;2R")) << "no number overflows";
-}
-
-TEST(Probe_questions, send_each_text_from_home_then_ask) {
-  EXPECT_EQ(questions({"a", "bc"}, "<H>", "<?>"), "<H>a<?><H>bc<?>");
+  EXPECT_EQ(private_cursor_report("\x1B[?1;17R"), (CursorReport{1, 17}));
+  EXPECT_EQ(private_cursor_report("\x1B[?1;17;1R"), (CursorReport{1, 17}));
+  EXPECT_FALSE(private_cursor_report("\x1B[1;17R"));
+  EXPECT_FALSE(private_cursor_report("\x1B[?1;17;R"));
 }
 
 TEST(Probe_questions, the_utf8_test_holds_no_byte_an_8bit_terminal_reads_as_control) {
@@ -76,53 +84,246 @@ TEST(Probe_questions, width_candidates_are_the_non_ascii_characters_once_each) {
   EXPECT_EQ(std::count(c.begin(), c.end(), U'↑'), 1) << "the arrows stand twice in the font";
 }
 
-TEST(Probe_answers, tell_utf8_and_widths) {
-  std::vector<char32_t> cand = {U'▄', U'К', U'Ж'};
-  ProbeAnswer none = read_answers({}, cand, "qx", {});
-  EXPECT_FALSE(none.answered);
-
-  ProbeAnswer eight = read_answers({{1, 3}}, {}, "qx", {{1, 2}, {1, 2}});
-  EXPECT_TRUE(eight.answered);
-  EXPECT_FALSE(eight.utf8) << "¢ took two columns: two 8-bit characters";
-  EXPECT_EQ(eight.wide_line_drawing, "");
-
-  ProbeAnswer narrow = read_answers({{1, 2}}, cand, "", {{1, 2}, {1, 2}, {1, 2}});
-  EXPECT_TRUE(narrow.utf8);
-  EXPECT_TRUE(narrow.wide.empty());
-
-  ProbeAnswer wide = read_answers({{1, 2}}, cand, "qx", {{1, 3}, {1, 3}, {1, 2}, {1, 2}, {1, 3}});
-  EXPECT_EQ(wide.wide, (std::vector<char32_t>{U'▄', U'К'}));
-  EXPECT_EQ(wide.wide_line_drawing, "x") << "the line-drawing set can be wide too";
-
-  ProbeAnswer lost = read_answers({{1, 2}}, cand, "q", {{1, 2}});
-  EXPECT_EQ(lost.wide, (std::vector<char32_t>{U'К', U'Ж'})) << "no answer: taken as wide";
-  EXPECT_EQ(lost.wide_line_drawing, "q");
-
-  ProbeAnswer wrapped = read_answers({{1, 2}}, cand, "", {{2, 1}, {1, 2}, {1, 2}});
-  EXPECT_EQ(wrapped.wide, (std::vector<char32_t>{U'▄'}));
+TEST(Probe_questions, runs_hold_neighbours_in_unicode_and_no_more_than_asked) {
+  auto runs = runs_of({U'К', U'═', U'А', U'Б', U'В', U'╔'}, false, 2);
+  std::vector<Question> want = {{{U'А', U'Б'}}, {{U'В', U'К'}}, {{U'═', U'╔'}}};
+  EXPECT_EQ(runs, want);
+  auto letters = runs_of({'q', 'x', 'l'}, true, 16);
+  ASSERT_EQ(letters.size(), 1u);
+  EXPECT_TRUE(letters[0].line_drawing);
+  EXPECT_TRUE(runs_of({}, false, 16).empty());
 }
 
-TEST(Reply_box, drops_what_nobody_awaits) {
+TEST(Probe_questions, the_font_is_asked_in_a_few_runs) {
+  auto runs = runs_of(width_candidates(), false, 16);
+  EXPECT_LE(runs.size(), 20u) << "the font's characters, some 150, in runs of up to 16";
+  size_t all = 0;
+  for (const Question &q : runs) all += q.chars.size();
+  EXPECT_EQ(all, width_candidates().size());
+}
+
+TEST(Probe_answers, the_column_after_a_run_tells_its_width) {
+  Question three{{U'А', U'Б', U'В'}};
+  struct Case {
+    std::optional<CursorReport> report;
+    RunWidth want;
+  } cases[] = {
+      {CursorReport{1, 4}, RunWidth::narrow}, {CursorReport{1, 7}, RunWidth::wide},
+      {CursorReport{1, 5}, RunWidth::mixed},  {CursorReport{1, 3}, RunWidth::mixed},
+      {CursorReport{2, 1}, RunWidth::mixed},  {std::nullopt, RunWidth::mixed},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(run_width(three, c.report), c.want) << (c.report ? c.report->col : 0);
+  EXPECT_EQ(run_width({{U'А'}}, CursorReport{1, 3}), RunWidth::wide);
+}
+
+TEST(Probe_patience, follows_the_round_trip_within_bounds) {
+  EXPECT_EQ(patience_for(0ms), 250ms) << "a near terminal still has a quarter second";
+  EXPECT_EQ(patience_for(150ms), 600ms);
+  EXPECT_EQ(patience_for(400ms), 1600ms);
+  EXPECT_EQ(patience_for(10s), answer_bound);
+}
+
+TEST(Reply_box, takes_a_plain_report_only_while_one_is_owed) {
   ReplyBox box;
-  EXPECT_FALSE(box.offer("\x1B[1;2R"));
-  box.expect(1);
-  EXPECT_FALSE(box.offer("\x1B[?64;1c")) << "device attributes are never awaited";
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "nothing asked: Shift-F3 is a key";
+  box.asked(true);
   EXPECT_TRUE(box.offer("\x1B[1;2R"));
-  EXPECT_FALSE(box.offer("\x1B[1;3R")) << "one awaited, one taken";
-  EXPECT_EQ(box.collect(std::chrono::milliseconds(1)), (std::vector<CursorReport>{{1, 2}}));
+  EXPECT_FALSE(box.offer("\x1B[A")) << "an arrow is a key even then";
+  EXPECT_TRUE(box.offer("\x1B[?1;3R"));
+  EXPECT_TRUE(box.offer("\x1B[?64;1c"));
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "the round is answered: a key again";
+  Round r = box.collect(1ms, 1ms);
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.reports, (std::vector<Report>{{{1, 2}, false}, {{1, 3}, true}}));
 }
 
-TEST(Reply_box, collects_from_another_thread_and_gives_up_on_silence) {
+TEST(Reply_box, asked_in_the_private_form_takes_no_plain_report) {
   ReplyBox box;
-  box.expect(3);
+  box.asked(false);
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "Shift-F3 during the probe";
+  EXPECT_TRUE(box.offer("\x1B[?1;17R"));
+  EXPECT_TRUE(box.offer("\x1B[?1;2c"));
+  EXPECT_EQ(box.collect(1ms, 1ms).reports, (std::vector<Report>{{{1, 17}, true}}));
+}
+
+TEST(Reply_box, collects_from_another_thread_until_the_attributes_come) {
+  ReplyBox box;
+  box.asked(true);
   std::thread reader([&] {
-    box.offer("\x1B[1;2R");
-    box.offer("\x1B[1;3R");
+    for (const char *a : {"\x1B[1;2R", "\x1B[1;3R", "\x1B[?1;2c"}) {
+      std::this_thread::sleep_for(20ms);
+      box.offer(a);
+    }
   });
-  auto got = box.collect(std::chrono::milliseconds(300));
+  Round r = box.collect(5s, 5s);
   reader.join();
-  EXPECT_EQ(got, (std::vector<CursorReport>{{1, 2}, {1, 3}}));
-  EXPECT_FALSE(box.offer("\x1B[1;4R")) << "after the collection, a late answer is dropped";
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.reports.size(), 2u);
+  EXPECT_GE(r.first_answer, 15ms) << "the first answer's round trip";
+}
+
+TEST(Reply_box, a_round_left_incomplete_takes_its_late_answers_and_the_exit_waits_for_them) {
+  ReplyBox box;
+  box.asked(true);
+  EXPECT_TRUE(box.offer("\x1B[1;2R"));
+  EXPECT_TRUE(box.offer("\x1B[")) << "an answer cut short is no key";
+  Round r = box.collect(1ms, 10ms);
+  EXPECT_FALSE(r.complete);
+  EXPECT_EQ(r.reports.size(), 1u);
+  EXPECT_TRUE(box.offer("\x1B[1;3R")) << "late, but still owed";
+  std::thread late([&] {
+    std::this_thread::sleep_for(30ms);
+    box.offer("\x1B[?1;2c");
+  });
+  auto start = std::chrono::steady_clock::now();
+  box.settle(5s);
+  late.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms) << "settled when the last came";
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "nothing owed any more";
+}
+
+TEST(Reply_box, a_terminal_that_never_answers_is_forgotten) {
+  ReplyBox box;
+  box.asked(true);
+  EXPECT_TRUE(box.collect(1ms, 1ms).reports.empty());
+  auto start = std::chrono::steady_clock::now();
+  box.settle(20ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the exit waits no longer";
+  box.settle(late_bound);
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "after the late bound, Shift-F3 is a key again";
+}
+
+// The probe against the test terminal: each round's bytes carried out by it, its answers cut
+// into keystrokes as the keyboard's reader cuts them.
+struct Probed {
+  ProbeAnswer answer;
+  int rounds = 0;
+  std::string sent;
+  size_t letters = 0;  // of the line-drawing set, those the terminal has
+};
+
+Probed probe_on(FakeTerminal::Options o, bool reads_acs = true) {
+  FakeTerminal term(o);
+  TerminalFacts facts;
+  facts.locale_set = LocaleSet::utf8;
+  if (reads_acs) {
+    facts.smacs = "\x1B(0";
+    facts.rmacs = "\x1B(B";
+    facts.acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  }
+  Probed p;
+  for (char l : line_drawing_letters())
+    p.letters += !line_drawing_bytes(facts, std::string(1, l)).empty();
+  auto ask = [&](const std::vector<std::string> &texts, bool private_form,
+                 std::chrono::milliseconds, std::chrono::milliseconds) {
+    p.rounds++;
+    std::string bytes = round_bytes(texts, private_form ? ask_private : "\x1B[6n", "\x1B[H");
+    p.sent += bytes;
+    term.feed(bytes);
+    KeyDecoder d;
+    std::vector<std::string> keys = d.feed(term.take_replies());
+    for (std::string &k : d.quiet()) keys.push_back(k);
+    Round r;
+    for (const std::string &k : keys) {
+      if (is_device_attributes(k)) r.complete = true;
+      if (auto at = private_cursor_report(k)) r.reports.push_back({*at, true});
+      if (auto at = cursor_report(k)) r.reports.push_back({*at, false});
+    }
+    return r;
+  };
+  p.answer = probe_terminal(ask, facts, o.width);
+  return p;
+}
+
+std::vector<char32_t> sorted(std::vector<char32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(Probe_terminal, a_utf8_terminal_is_asked_in_two_rounds) {
+  Probed p = probe_on({});
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_TRUE(p.answer.answered);
+  EXPECT_TRUE(p.answer.utf8);
+  EXPECT_TRUE(p.answer.wide.empty());
+  EXPECT_EQ(p.answer.wide_line_drawing, "");
+  EXPECT_LT(p.sent.size(), 700u) << "few bytes for a slow line";
+}
+
+TEST(Probe_terminal, a_terminal_that_draws_all_wide_needs_no_third_round) {
+  FakeTerminal::Options o;
+  o.wide_ambiguous = true;
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_EQ(sorted(p.answer.wide), sorted(width_candidates()));
+  EXPECT_EQ(p.answer.wide_line_drawing.size(), p.letters);
+}
+
+TEST(Probe_terminal, a_mixed_run_is_asked_again_one_character_at_a_time) {
+  FakeTerminal::Options o;
+  o.wide_chars = {"▄", "К"};
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 3);
+  EXPECT_EQ(sorted(p.answer.wide), (std::vector<char32_t>{U'К', U'▄'}));
+  EXPECT_EQ(p.answer.wide_line_drawing, "");
+}
+
+TEST(Probe_terminal, an_8bit_terminal_is_asked_only_its_line_drawing_set) {
+  FakeTerminal::Options o;
+  o.utf8 = false;
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_FALSE(p.answer.utf8);
+  for (size_t i = p.sent.find("\x1B[c"); i < p.sent.size(); i++)
+    EXPECT_LT(uint8_t(p.sent[i]), 0x80) << "no character of the font after the test";
+  Probed bare = probe_on(o, false);
+  EXPECT_EQ(bare.rounds, 1) << "nothing more to ask";
+}
+
+TEST(Probe_terminal, a_silent_terminal_is_asked_once) {
+  FakeTerminal::Options o;
+  o.answers = false;
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 1);
+  EXPECT_TRUE(p.answer.asked);
+  EXPECT_FALSE(p.answer.answered);
+}
+
+TEST(Probe_terminal, a_terminal_that_answers_part_keeps_what_it_measured) {
+  FakeTerminal::Options o;
+  o.answer_limit = 100;  // the first round, and a few runs of the second
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 2) << "no third round after one left incomplete";
+  EXPECT_TRUE(p.answer.utf8);
+  auto all = width_candidates();
+  EXPECT_FALSE(p.answer.wide.empty()) << "what was not measured counts as wide";
+  EXPECT_LT(p.answer.wide.size(), all.size()) << "what was measured is kept";
+  EXPECT_EQ(std::count(p.answer.wide.begin(), p.answer.wide.end(), U'К'), 0)
+      << "the Cyrillic letters come first and were answered";
+  EXPECT_EQ(p.answer.wide_line_drawing.size(), p.letters);
+}
+
+TEST(Probe_terminal, asks_in_the_private_form_where_it_is_answered) {
+  FakeTerminal::Options o;
+  o.private_reports = true;
+  Probed p = probe_on(o);
+  std::string later = p.sent.substr(p.sent.find("\x1B[c") + 3);
+  EXPECT_EQ(later.find("\x1B[6n"), std::string::npos);
+  EXPECT_NE(later.find("\x1B[?6n"), std::string::npos);
+  EXPECT_TRUE(p.answer.wide.empty());
+  Probed plain = probe_on({});
+  later = plain.sent.substr(plain.sent.find("\x1B[c") + 3);
+  EXPECT_EQ(later.find("\x1B[?6n"), std::string::npos) << "where it is not, the plain one";
+}
+
+TEST(Probe_terminal, a_narrow_terminal_gets_short_runs_that_never_reach_its_edge) {
+  FakeTerminal::Options o;
+  o.width = 9;
+  o.wide_ambiguous = true;
+  Probed p = probe_on(o);
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_EQ(sorted(p.answer.wide), sorted(width_candidates()));
 }
 
 }  // namespace

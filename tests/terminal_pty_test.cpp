@@ -15,8 +15,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,10 +26,23 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string title = "■ КНИГА ПЕРЕМЕН ■";
+const std::string ascii_title = "* KH??A ?EPEMEH *";
 
 class Consultation {
 public:
-  Consultation(FakeTerminal::Options o, const char *term, const char *locale) : term_(o) {
+  // LINE: the options of a slow line between the terminal and the program (none: no such
+  // line). SHELL: a shell command that runs the program, named $0, in place of the program.
+  Consultation(FakeTerminal::Options o, const char *term, const char *locale,
+               std::vector<std::string> line = {}, const std::string &shell = "")
+      : term_(o) {
+    std::vector<std::string> args;
+    if (!line.empty()) {
+      args = {SLOW_LINE_BIN};
+      args.insert(args.end(), line.begin(), line.end());
+      args.push_back("--");
+    }
+    if (!shell.empty()) args.insert(args.end(), {"/bin/sh", "-c", shell});
+    args.push_back(HEXORA_BIN);
     dir_ = std::filesystem::temp_directory_path() / ("hexora-pty-" + std::to_string(getpid()) +
                                                      "-" + std::to_string(++count_));
     std::filesystem::create_directories(dir_);
@@ -39,7 +54,10 @@ public:
       if (chdir(dir_.c_str()) != 0) _exit(126);
       setenv("TERM", term, 1);
       setenv("LC_ALL", locale, 1);
-      execl(HEXORA_BIN, "hexora", nullptr);
+      std::vector<char *> argv;
+      for (std::string &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
       _exit(127);
     }
   }
@@ -54,6 +72,7 @@ public:
   }
 
   FakeTerminal &terminal() { return term_; }
+  const std::filesystem::path &dir() const { return dir_; }
   const std::string &sent() const { return sent_; }
 
   // Reads what the program sends for up to MS, answering as the terminal answers.
@@ -146,6 +165,8 @@ TEST(Consultation_on_a_pty, a_utf8_terminal_gets_the_font_in_utf8) {
   ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
   FakeTerminal &t = c.terminal();
   EXPECT_GT(t.cursor_questions(), 1) << "the widths are asked for too";
+  EXPECT_LE(t.cursor_questions(), 24) << "in runs, not one character at a time";
+  EXPECT_EQ(t.attribute_questions(), 2) << "two rounds, each ended by device attributes";
   EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "╔═╗");
   EXPECT_EQ(t.text(24, 0, 2) + t.text(24, 79, 1), "╚═╝");
   expect_one_column_each(t);
@@ -195,8 +216,9 @@ TEST(Consultation_on_a_pty, answers_that_nobody_asked_for_are_not_keys) {
   c.cast();
   // Once the title moves, a device attributes answer and a cursor report come unasked.
   ASSERT_TRUE(c.until([&] { return c.terminal().text(20, 60, 1) == "■"; }, 10s));
-  c.type("\x1B[?64;1;2;6;9;15;18;21;22c");
-  c.type("\x1B[12;40R");
+  c.type("\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c");
+  c.type("\x1B[?12;40R");
+  c.type("\x1B[0n");
   ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s))
       << "the title stopped at " << c.terminal().text(20, 0, 80);
   EXPECT_TRUE(c.running());
@@ -220,15 +242,151 @@ TEST(Consultation_on_a_pty, a_vt100_without_alternate_screen_gets_line_drawing_a
   EXPECT_TRUE(t.blank()) << "nothing of the screen is left over the shell's";
 }
 
-TEST(Consultation_on_a_pty, a_terminal_that_never_answers_counts_as_8bit_in_the_c_locale) {
+// pcansi's line-drawing set is a PC code page's bytes, which a terminal that is no PC console
+// shows as letters of its own set: ASCII look-alikes instead, and the bottom-right corner, which
+// neither margins nor an insert of a character can reach there, by an inserted line.
+TEST(Consultation_on_a_pty, pcansi_off_a_pc_console_gets_ascii_and_its_last_corner) {
+  FakeTerminal::Options o;
+  o.utf8 = false;
+  Consultation c(o, "pcansi", "C");
+  ASSERT_TRUE(c.cast_until_title(ascii_title)) << c.terminal().text(20, 0, 80);
+  FakeTerminal &t = c.terminal();
+  EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "+=+");
+  EXPECT_EQ(t.text(24, 0, 2) + t.text(24, 79, 1), "+=+");
+  EXPECT_EQ(t.text(23, 2, 6), "HEXORA");
+  std::string screen = c.sent().substr(c.sent().rfind("\x1B[c"));  // after the probe's test
+  for (char b : screen) EXPECT_LT(uint8_t(b), 0x80) << "no byte of another set";
+  expect_one_column_each(t);
+  EXPECT_EQ(c.close(), 0);
+}
+
+TEST(Consultation_on_a_pty, shift_f3_casts_as_any_key) {
+  Consultation c({}, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(c.until([&] { return c.sent().find("Please press") != std::string::npos; }, 5s));
+  for (int i = 0; i < 6; i++) {
+    c.pump(150ms);
+    c.type("\x1B[1;2R");  // the shape of a cursor report, with none owed
+  }
+  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s)) << c.terminal().text(20, 0, 80);
+  c.type("\x1B[1;5R");  // Ctrl-F3 closes the screen
+  EXPECT_EQ(c.ended(), 0);
+}
+
+TEST(Consultation_on_a_pty, a_terminal_that_never_answers_gets_ascii_alone) {
   FakeTerminal::Options o;
   o.utf8 = false;
   o.answers = false;
   o.c1_controls = true;
   Consultation c(o, "xterm-256color", "C");
-  ASSERT_TRUE(c.cast_until_title("` KH??A ?EPEMEH `")) << c.terminal().text(20, 0, 80);
+  ASSERT_TRUE(c.cast_until_title("* KH??A ?EPEMEH *")) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().text(22, 0, 2), "+=");
   EXPECT_EQ(c1_bytes(c.sent()), 0);
   EXPECT_EQ(c.close(), 0);
 }
 
 }  // namespace
+
+// Consultations across a slow line: a distant terminal, one that sends its bytes one at a time,
+// a serial line of 9600 baud, a terminal that answers only part of the questions. Each is
+// judged as it would be near: the screen in the characters it shows, in one column each.
+struct Far {
+  const char *name;
+  std::vector<std::string> line;
+  FakeTerminal::Options terminal;
+  const char *locale;
+  const char *title;
+  const char *frame;  // the first two cells of row 23
+};
+
+FakeTerminal::Options wide_terminal() {
+  FakeTerminal::Options o;
+  o.wide_ambiguous = true;
+  return o;
+}
+FakeTerminal::Options xterm_terminal() {
+  FakeTerminal::Options o;
+  o.private_reports = true;
+  return o;
+}
+FakeTerminal::Options cut_terminal(int limit) {
+  FakeTerminal::Options o;
+  o.answer_limit = limit;
+  return o;
+}
+FakeTerminal::Options silent_terminal() {
+  FakeTerminal::Options o;
+  o.answers = false;
+  return o;
+}
+
+const Far far_cases[] = {
+    {"ocean_jitter_run_1", {"-d", "100", "-j", "20"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"ocean_jitter_run_2", {"-d", "100", "-j", "20"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"ocean_jitter_run_3", {"-d", "100", "-j", "20"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"far_400ms", {"-d", "400"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"bytes_one_at_a_time", {"-d", "150", "-s"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"serial_9600_baud", {"-r", "960"}, {}, "C.UTF-8", title.c_str(), "╔═"},
+    {"private_reports_150ms", {"-d", "150"}, xterm_terminal(), "C.UTF-8", title.c_str(), "╔═"},
+    {"ambiguous_wide_150ms", {"-d", "150"}, wide_terminal(), "C.UTF-8", ascii_title.c_str(), "+="},
+    {"c_locale_150ms", {"-d", "150"}, {}, "C", title.c_str(), "╔═"},
+    {"answers_cut_by_the_terminal", {"-d", "50"}, cut_terminal(100), "C.UTF-8",
+     "* КНИГА ПЕРЕМЕН *", "+="},
+    {"answers_cut_by_the_line", {"-d", "50", "-c", "100"}, {}, "C.UTF-8", "* КНИГА ПЕРЕМЕН *",
+     "+="},
+    {"never_answers_150ms", {"-d", "150"}, silent_terminal(), "C.UTF-8", ascii_title.c_str(),
+     "+="},
+};
+
+void PrintTo(const Far &f, std::ostream *os) { *os << f.name; }
+
+class Consultation_far_away : public testing::TestWithParam<Far> {};
+
+TEST_P(Consultation_far_away, shows_what_the_terminal_draws_in_one_column_each) {
+  const Far &f = GetParam();
+  Consultation c(f.terminal, "xterm-256color", f.locale, f.line);
+  ASSERT_TRUE(c.cast_until_title(f.title)) << c.terminal().text(20, 0, 80);
+  FakeTerminal &t = c.terminal();
+  EXPECT_EQ(t.text(22, 0, 2), f.frame);
+  expect_one_column_each(t);
+  EXPECT_LE(t.attribute_questions(), 3) << "a few rounds of questions";
+  EXPECT_LE(t.cursor_questions(), 60);
+  EXPECT_EQ(c.close(), 0);
+  EXPECT_FALSE(t.on_alternate_screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Consultation_far_away, testing::ValuesIn(far_cases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// What the terminal sends after the program has ended is left for the shell: here, read.
+TEST(Consultation_far_away_at_exit, leaves_no_answer_for_the_shell) {
+  const std::string shell =
+      "\"$0\"; s=$?; stty -icanon min 0 time 10; dd bs=1 count=200 of=left.txt 2>/dev/null; "
+      "exit $s";
+  Consultation c({}, "xterm-256color", "C.UTF-8", {"-d", "400", "-j", "50"}, shell);
+  c.cast();
+  // The closing key as soon as the screen shows, while the title has only begun to move.
+  ASSERT_TRUE(c.until([&] { return c.terminal().text(22, 0, 2) == "╔═"; }, 10s));
+  c.type("x");
+  EXPECT_EQ(c.ended(), 0);
+  std::string left;
+  if (FILE *f = fopen((c.dir() / "left.txt").c_str(), "rb")) {
+    char buf[256];
+    left.assign(buf, fread(buf, 1, sizeof buf, f));
+    fclose(f);
+  }
+  EXPECT_EQ(left, "") << "the shell reads nothing of the terminal's answers";
+}
+
+TEST(Consultation_far_away_at_exit, ctrl_c_on_a_serial_line_drops_the_screen_still_queued) {
+  Consultation c({}, "xterm-256color", "C.UTF-8", {"-r", "960"});
+  c.cast();
+  // Once the screen has begun to come, long before all of it has.
+  ASSERT_TRUE(c.until([&] { return c.terminal().text(0, 0, 1) != " "; }, 10s));
+  size_t before = c.sent().size();
+  c.type("\x03");
+  EXPECT_EQ(c.ended(), 128 + SIGINT);
+  EXPECT_LT(c.sent().size() - before, 400u) << "what was queued is dropped";
+  EXPECT_FALSE(c.terminal().on_alternate_screen());
+  EXPECT_TRUE(c.terminal().cursor_shown());
+  EXPECT_EQ(c.sent().find("╔"), std::string::npos) << "the banner, still queued, never came";
+}

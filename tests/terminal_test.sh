@@ -214,6 +214,8 @@ case_no_terminal() {
 Sorry, but I can't initialize graphics mode."
   [[ "$(sed -n 3p "$DIR/out.txt")" =~ ^Remember,\ please,\ result\ :\ [0-9]+$ ]] ||
     fail "fallback line 2 is '$(sed -n 3p "$DIR/out.txt")'"
+  expect "the reason" "$(cat "$DIR/err.txt")" \
+    "hexora: no terminal to show the screen on: /dev/tty: No such device or address; the result is printed instead"
 }
 
 case_data_missing() {

@@ -24,19 +24,29 @@ std::string koi8r_part(char32_t c) {
   return it == set.end() ? "" : it->second;
 }
 std::string latin1_part(char32_t c) { return c == U'±' ? "\xB1" : ""; }
+// What a few bytes show: in KOI8-R, and in a PC code page, whose box pieces pcansi's acsc names.
+char32_t koi8r_shows(uint8_t b) {
+  return b == 0x80 ? U'─' : b == 0x81 ? U'│' : b == 0xC4 ? U'ф' : b == 0xDA ? U'ъ' : 0;
+}
+char32_t pc_shows(uint8_t b) {
+  return b == 0xC4 ? U'─' : b == 0xB3 ? U'│' : b == 0xDA ? U'┌' : b == 0xDB ? U'█' : 0;
+}
 
-enum class Locale { utf8, c, koi8r, latin1 };
-enum class Reply { none, utf8, eight_bit, utf8_wide, all_wide };
+enum class Locale { utf8, c, koi8r, latin1, pc };
+// not_asked: the terminal's answers could not come; none: asked, and it never answered.
+enum class Reply { not_asked, none, utf8, eight_bit, utf8_wide, all_wide };
 enum class Drawing { none, xterm, screen, pcansi };
 
 TerminalFacts facts(Locale l, Reply r, Drawing d) {
   TerminalFacts f;
   f.locale_set = l == Locale::utf8 ? LocaleSet::utf8 : l == Locale::c ? LocaleSet::ascii : LocaleSet::own;
+  f.locale_char = l == Locale::koi8r ? koi8r_shows : l == Locale::pc ? pc_shows : nullptr;
   f.locale_bytes = l == Locale::koi8r    ? koi8r_part
                    : l == Locale::latin1 ? latin1_part
-                   : l == Locale::c      ? ascii_only
-                                         : nullptr;
-  f.probe.answered = r != Reply::none;
+                   : l == Locale::c || l == Locale::pc ? ascii_only
+                                                      : nullptr;
+  f.probe.asked = r != Reply::not_asked;
+  f.probe.answered = r != Reply::none && r != Reply::not_asked;
   f.probe.utf8 = r == Reply::utf8 || r == Reply::utf8_wide || r == Reply::all_wide;
   if (r == Reply::utf8_wide) f.probe.wide = {U'▄', U'■', U'═', U'К', U'╔'};
   if (r == Reply::all_wide) {
@@ -67,7 +77,7 @@ const CellText acs(const char *b) { return {b, true}; }
 
 const Choice choices[] = {
     // A UTF-8 terminal gets UTF-8, whatever the locale says.
-    {"utf8_locale_without_answer_trusts_the_locale", Locale::utf8, Reply::none, Drawing::xterm,
+    {"utf8_locale_not_asked_trusts_the_locale", Locale::utf8, Reply::not_asked, Drawing::xterm,
      U'▄', {"▄"}},
     {"utf8_terminal_in_utf8_locale", Locale::utf8, Reply::utf8, Drawing::xterm, U'К', {"К"}},
     {"utf8_terminal_in_c_locale", Locale::c, Reply::utf8, Drawing::xterm, U'═', {"═"}},
@@ -89,8 +99,12 @@ const Choice choices[] = {
     {"c_locale_cyrillic_look_alike", Locale::c, Reply::eight_bit, Drawing::xterm, U'К', {"K"}},
     {"c_locale_cyrillic_without_look_alike", Locale::c, Reply::eight_bit, Drawing::xterm, U'Г',
      {"?"}},
-    {"c_locale_without_answer_takes_no_utf8", Locale::c, Reply::none, Drawing::xterm, U'║',
-     acs("x")},
+    // Asked, and never answered: nothing but ASCII, where any other character may be wide.
+    {"c_locale_without_answer_gets_ascii", Locale::c, Reply::none, Drawing::xterm, U'║', {"|"}},
+    {"utf8_locale_without_answer_gets_ascii", Locale::utf8, Reply::none, Drawing::xterm, U'▄',
+     {"-"}},
+    {"utf8_locale_without_answer_gets_no_cyrillic", Locale::utf8, Reply::none, Drawing::xterm,
+     U'К', {"K"}},
     {"full_block_missing_from_acsc", Locale::c, Reply::eight_bit, Drawing::xterm, U'█', {"#"}},
     {"full_block_in_acsc", Locale::c, Reply::eight_bit, Drawing::screen, U'█', acs("0")},
     // No line-drawing set: ASCII look-alikes.
@@ -102,15 +116,24 @@ const Choice choices[] = {
     {"ascii_small_square", Locale::c, Reply::eight_bit, Drawing::none, U'■', {"*"}},
     {"ascii_arrow", Locale::c, Reply::eight_bit, Drawing::none, U'←', {"<"}},
     {"nothing_alike", Locale::c, Reply::eight_bit, Drawing::none, U'☺', {"?"}},
-    // The line-drawing set's own bytes: 8-bit ones are taken, control bytes are not.
-    {"pcansi_line_drawing_byte", Locale::c, Reply::eight_bit, Drawing::pcansi, U'─',
-     acs("\xC4")},
+    // The line-drawing set's own bytes: a PC code page's only where the locale shows them as
+    // the same pieces; control bytes never.
+    {"pcansi_in_a_pc_locale", Locale::pc, Reply::not_asked, Drawing::pcansi, U'─', acs("\xC4")},
+    {"pcansi_in_a_pc_locale_corner", Locale::pc, Reply::not_asked, Drawing::pcansi, U'╔',
+     acs("\xDA")},
+    {"pcansi_in_the_c_locale_gets_ascii", Locale::c, Reply::eight_bit, Drawing::pcansi, U'─',
+     {"-"}},
+    {"pcansi_in_koi8r_gets_its_own_set", Locale::koi8r, Reply::not_asked, Drawing::pcansi, U'─',
+     {"\x80"}},
+    {"pcansi_in_koi8r_shows_letters", Locale::koi8r, Reply::not_asked, Drawing::pcansi, U'┌',
+     {"+"}},
+    {"pcansi_on_a_utf8_terminal", Locale::utf8, Reply::eight_bit, Drawing::pcansi, U'│', {"|"}},
     {"pcansi_control_byte_refused", Locale::c, Reply::eight_bit, Drawing::pcansi, U'→', {">"}},
     // An 8-bit locale's own set first, bytes 80h-9Fh included where it prints them.
     {"koi8r_lower_half_block", Locale::koi8r, Reply::eight_bit, Drawing::xterm, U'▄', {"\x8C"}},
     {"koi8r_small_square", Locale::koi8r, Reply::eight_bit, Drawing::xterm, U'■', {"\x94"}},
     {"koi8r_vertical", Locale::koi8r, Reply::eight_bit, Drawing::xterm, U'│', {"\x81"}},
-    {"koi8r_letter", Locale::koi8r, Reply::none, Drawing::xterm, U'К', {"\xEB"}},
+    {"koi8r_letter", Locale::koi8r, Reply::not_asked, Drawing::xterm, U'К', {"\xEB"}},
     {"koi8r_lacks_double_vertical", Locale::koi8r, Reply::eight_bit, Drawing::xterm, U'║',
      acs("x")},
     {"latin1_has_plus_minus", Locale::latin1, Reply::eight_bit, Drawing::xterm, U'±', {"\xB1"}},
@@ -158,7 +181,6 @@ TEST(Text_choice_of_font, sends_no_control_byte_where_utf8_is_not_read) {
   for (Locale l : {Locale::c, Locale::utf8})
     for (Reply r : {Reply::none, Reply::eight_bit})
       for (Drawing d : {Drawing::none, Drawing::xterm, Drawing::screen, Drawing::pcansi}) {
-        if (l == Locale::utf8 && r == Reply::none) continue;  // that one reads UTF-8
         auto texts = texts_of_font(facts(l, r, d));
         for (int code = 0; code < 256; code++) {
           ASSERT_FALSE(texts[code].bytes.empty()) << code;
@@ -170,6 +192,17 @@ TEST(Text_choice_of_font, sends_no_control_byte_where_utf8_is_not_read) {
           }
         }
       }
+}
+
+TEST(Text_choice_of_font, a_terminal_asked_that_never_answered_gets_ascii_alone) {
+  for (Locale l : {Locale::c, Locale::utf8})
+    for (Drawing d : {Drawing::none, Drawing::xterm, Drawing::pcansi}) {
+      auto texts = texts_of_font(facts(l, Reply::none, d));
+      for (int code = 0; code < 256; code++) {
+        EXPECT_FALSE(texts[code].line_drawing) << code;
+        for (char b : texts[code].bytes) EXPECT_TRUE(b >= 0x20 && b < 0x7F) << code;
+      }
+    }
 }
 
 TEST(Text_choice_of_font, gives_no_character_the_terminal_draws_wide) {

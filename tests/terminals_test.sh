@@ -58,15 +58,15 @@ holds() {
   bytes "$FILE" | tr '\n' ' ' | grep -q " $* "
 }
 
-# The case's folder, with `run.sh`: the program under script(1) from the case's folder, its
-# status written when it ends.
-prepare() {  # NAME
+# The case's folder, with `run.sh`: the program (or COMMAND, which runs it) under script(1)
+# from the case's folder, its status written when it ends.
+prepare() {  # NAME [COMMAND]
   CASE=$1
   DIR=$WORK/$1
   mkdir -p "$DIR"
   cat >"$DIR/run.sh" <<EOF
 cd "$DIR"
-script -q -f -e -c "$HEXORA" typescript
+script -q -f -e -c "${2:-$HEXORA}" typescript
 echo \$? > status
 exec sleep 1000
 EOF
@@ -171,11 +171,60 @@ case_xterm_cjk_width() {
   cast x_key
   wait_for "the title" grep -q "KH??A" "$DIR/typescript"
   x_screen_stays_then_closes
-  # What follows the last cursor question (ESC [ 6 n).
+  # What follows the last round of questions, ended by the device attributes request (ESC [ c).
   local AFTER
-  AFTER=$(bytes "$DIR/typescript" | tr '\n' ' ' | sed 's/.* 1b 5b 36 6e //')
+  AFTER=$(bytes "$DIR/typescript" | tr '\n' ' ' | sed 's/.* 1b 5b 63 //')
   [ -n "$AFTER" ] || fail "the widths were never asked for"
   tr ' ' '\n' <<<"$AFTER" | grep -q '^[89a-f]' && fail "a character beyond ASCII was sent"
+}
+
+# The same xterm 150 ms away (the program behind a slow line): judged as a near one.
+case_xterm_cjk_width_far() {
+  [ -x "${SLOW_LINE:-}" ] || return 2
+  prepare xterm_cjk_far "$SLOW_LINE -d 150 -j 20 -- $HEXORA"
+  locale_made ja_JP.UTF-8 || return 2
+  x_server || return 2
+  xterm_run LC_ALL=ja_JP.UTF-8 -- -u8 -cjk_width || return 1
+  cast x_key
+  wait_for "the title" grep -q "KH??A" "$DIR/typescript"
+  x_screen_stays_then_closes
+  local AFTER
+  AFTER=$(bytes "$DIR/typescript" | tr '\n' ' ' | sed 's/.* 1b 5b 63 //')
+  [ -n "$AFTER" ] || fail "the widths were never asked for"
+  tr ' ' '\n' <<<"$AFTER" | grep -q '^[89a-f]' && fail "a character beyond ASCII was sent"
+}
+
+# An xterm that reads UTF-8, 150 ms away from a program in the C locale: found out, it gets
+# the title in Cyrillic and the frame in box pieces.
+case_xterm_utf8_c_locale_far() {
+  [ -x "${SLOW_LINE:-}" ] || return 2
+  prepare xterm_utf8_c_far "env LC_ALL=C LANG= $SLOW_LINE -d 150 -j 20 -- $HEXORA"
+  x_server || return 2
+  xterm_run LC_ALL=C.UTF-8 -- -u8 || return 1
+  cast x_key
+  wait_for "the title" holds "$DIR/typescript" d0 9a d0 9d d0 98 d0 93 d0 90
+  holds "$DIR/typescript" e2 95 94 e2 95 90 || fail "the frame never came in box pieces"
+  x_screen_stays_then_closes
+}
+
+# vim's terminal, in a tmux pane: the whole screen in its own characters, the bottom-right
+# corner too, and nothing of it left when vim's terminal ends.
+case_vim_terminal_in_tmux() {
+  prepare vim
+  have tmux vim || return 2
+  vim --version | grep -q '+terminal' || return 2
+  T new-session -d -s vim -x 80 -y 27 \
+    "LC_ALL=C.UTF-8 vim -N -u NONE -i NONE -c 'terminal ++curwin bash $DIR/run.sh'"
+  cast T send-keys -t vim x
+  wait_for "the title at rest" \
+    bash -c "tmux -L $SOCKET capture-pane -p -t vim | sed -n 21p | grep -qx ' \{32\}■ КНИГА ПЕРЕМЕН ■ *'"
+  local PANE
+  PANE=$(T capture-pane -p -t vim)
+  expect "the frame's top corners" "$(sed -n 23p <<<"$PANE" | sed 's/^\(.\).*\(.\)$/\1\2/')" "╔╗"
+  expect "the frame's bottom corners" "$(sed -n 25p <<<"$PANE" | sed 's/^\(.\).*\(.\)$/\1\2/')" "╚╝"
+  T send-keys -t vim x
+  wait_for "the end of the run" exists status
+  expect "exit status" "$(cat "$DIR/status" 2>/dev/null)" 0
 }
 
 # GNU screen with its default settings ignores the alternate screen: after the run, the pane

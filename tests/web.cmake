@@ -1,7 +1,7 @@
 # The browser build's tests: its server (Node.js alone), and the page of `make web`
 # (build-web/) in the system's headless Chromium and in its Firefox, driven by puppeteer-core
-# from the pinned lock file, which the first test installs into the build tree. Skipped (77)
-# only where Node.js, emscripten or the browser is not installed.
+# and checked by axe-core from the pinned lock file, which the first test installs into the
+# build tree. Skipped (77) only where Node.js, emscripten or the browser is not installed.
 add_executable(canvas_cells canvas_cells.cpp)
 target_link_libraries(canvas_cells PRIVATE hexora_font)
 
@@ -10,23 +10,23 @@ set(BROWSER_DRIVER ${CMAKE_CURRENT_BINARY_DIR}/browser-driver)
 
 find_program(NODE node)
 if(NODE)
-  add_test(NAME web_server COMMAND ${NODE} --test ${CMAKE_CURRENT_LIST_DIR}/browser/serve.test.mjs)
-  set_tests_properties(web_server PROPERTIES TIMEOUT 60)
+  add_test(NAME web.server COMMAND ${NODE} --test ${CMAKE_CURRENT_LIST_DIR}/browser/serve.test.mjs)
+  set_tests_properties(web.server PROPERTIES TIMEOUT 60)
 endif()
 
-add_test(NAME web_driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.sh ${BROWSER_DRIVER})
-set_tests_properties(web_driver PROPERTIES FIXTURES_SETUP browser_driver LABELS slow TIMEOUT 300
+add_test(NAME web.driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.sh ${BROWSER_DRIVER})
+set_tests_properties(web.driver PROPERTIES FIXTURES_SETUP browser_driver LABELS slow TIMEOUT 300
                      SKIP_RETURN_CODE 77)
 
-# The page (web_browser) and its service worker (web_offline), in each engine.
+# The page (web.browser) and its service worker (web.offline), in each engine.
 foreach(ENGINE chromium firefox)
   foreach(SUITE browser:page offline:offline)
     string(REPLACE ":" ";" SUITE ${SUITE})
     list(GET SUITE 0 NAME)
     list(GET SUITE 1 FILE)
-    set(NAME web_${NAME})
+    set(NAME web.${NAME})
     if(ENGINE STREQUAL firefox)
-      string(APPEND NAME _firefox)
+      string(APPEND NAME .firefox)
     endif()
     if(NODE)
       add_test(NAME ${NAME} COMMAND ${NODE} ${CMAKE_CURRENT_LIST_DIR}/browser/${FILE}.test.mjs)

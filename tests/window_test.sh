@@ -40,10 +40,26 @@ PROMPT="Please press for six times any key..."
 no_display() {
   # Keys keep coming from the pipe until the program ends: one that comes before a cast
   # begins is discarded, as on the PC, and the next one counts.
-  local CASE DISPLAY_VALUE STATUS
-  for CASE in "no DISPLAY" "a display that cannot be opened"; do
-    DISPLAY_VALUE=
-    [ "$CASE" = "no DISPLAY" ] || DISPLAY_VALUE=":9999"
+  # A display that takes the connection and never answers: the run goes on without it.
+  # shellcheck disable=SC2016
+  perl -MIO::Socket::INET -e '
+    my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 8) or die;
+    open(my $f, ">", $ARGV[0]) or die;
+    print $f $s->sockport - 6000;
+    close $f;
+    my @held;
+    push @held, $s->accept while 1;
+  ' "$DIR/silent.tmp" </dev/null >/dev/null 2>&1 &
+  local SILENT_PID=$! I
+  for I in $(seq 100); do [ -s "$DIR/silent.tmp" ] && break; sleep 0.05; done
+  local SILENT_DISPLAY=127.0.0.1:$(cat "$DIR/silent.tmp")
+  local CASE DISPLAY_VALUE STATUS WHY
+  for CASE in "no DISPLAY" "a display that cannot be opened" "a display that never answers"; do
+    case $CASE in
+    "no DISPLAY") DISPLAY_VALUE= WHY="no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)" ;;
+    "a display that cannot be opened") DISPLAY_VALUE=:9999 WHY="cannot open the display: " ;;
+    *) DISPLAY_VALUE=$SILENT_DISPLAY WHY="no answer from the display $SILENT_DISPLAY in 5 s" ;;
+    esac
     (
       cd "$DIR" || exit 99
       for _ in $(seq 400); do printf x || exit 0; sleep 0.05; done |
@@ -59,7 +75,10 @@ no_display() {
     sed -n 3p "$DIR/out" | grep -Eqx 'Remember, please, result : ([1-9]|[1-5][0-9]|6[0-4])' ||
       fail "$CASE: no result line: $(cat "$DIR/out")"
     [ "$(wc -l <"$DIR/out")" = 3 ] || fail "$CASE: more than three lines: $(cat "$DIR/out")"
+    [ "$(wc -l <"$DIR/err")" = 1 ] && grep -qF "hexora: $WHY" "$DIR/err" &&
+      grep -q "; the result is printed instead$" "$DIR/err" || fail "$CASE: the reason: $(cat "$DIR/err")"
   done
+  kill "$SILENT_PID"
 
   # Standard input that has ended is the end of the keyboard.
   (cd "$DIR" && env -u DISPLAY -u WAYLAND_DISPLAY "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err")
@@ -122,6 +141,27 @@ on_a_terminal() {
 TOP="╔═════════════════════════════════════════════════════╤════════════════════════╗"
 BOTTOM="╚═════════════════════════════════════════════════════╧════════════════════════╝"
 TITLE="                                ■ КНИГА ПЕРЕМЕН ■"
+
+# A display that is lost during the run, its server gone: the run ends with the end of its
+# keyboard, status 4, in its own words.
+lost_display() {
+  local XPID NUMBER I
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$DIR/display.tmp" </dev/null >/dev/null 2>&1 &
+  XPID=$!
+  for I in $(seq 100); do [ -s "$DIR/display.tmp" ] && break; sleep 0.1; done
+  NUMBER=$(head -1 "$DIR/display.tmp")
+  [ -n "$NUMBER" ] || fail "lost display: Xvfb did not start"
+  (cd "$DIR" && DISPLAY=:$NUMBER exec "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err") &
+  PID=$!
+  DISPLAY=:$NUMBER timeout 30 xdotool search --sync --pid "$PID" --name '^Hexora$' >/dev/null ||
+    fail "lost display: no window; stderr: $(cat "$DIR/err")"
+  kill "$XPID"
+  finish "lost display"
+  [ "$STATUS" = 4 ] || fail "lost display: status $STATUS, not 4; stderr: $(cat "$DIR/err")"
+  [ "$(cat "$DIR/err")" = "hexora: the connection to the display :$NUMBER was lost" ] ||
+    fail "lost display: stderr: $(cat "$DIR/err")"
+  echo "a display lost during the run: status 4, said"
+}
 
 # Starts a run in DIR with standard input closed (a window's keys do not need it); sets PID
 # and WIN.
@@ -308,6 +348,7 @@ xvfb-inside)
   held_key
   endings
   five_at_once
+  lost_display
   ;;
 *) fail "usage: window_test.sh no-display EXE | xvfb EXE PROBE" ;;
 esac

@@ -4,6 +4,7 @@
 #include "cp866.h"
 #include "utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -13,28 +14,31 @@ std::optional<uint8_t> text_code(char32_t c) {
   return code;
 }
 
+std::optional<int> hexagram_number(std::string_view s) {
+  if (s.empty() || s.size() > 2 || (s.size() == 2 && s[0] == '0')) return std::nullopt;
+  int n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n > dat_hexagrams) return std::nullopt;
+  return n;
+}
+
+std::string wide_encoding(std::string_view b) {
+  auto at = [&](size_t i) { return i < b.size() ? int(uint8_t(b[i])) : -1; };
+  if (b.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) return "UTF-32LE";
+  if (b.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) return "UTF-32BE";
+  if (b.substr(0, 2) == "\xFF\xFE") return "UTF-16LE";
+  if (b.substr(0, 2) == "\xFE\xFF") return "UTF-16BE";
+  if (b.size() >= 4 && at(0) && !at(1) && !at(2) && !at(3)) return "UTF-32LE";
+  if (b.size() >= 4 && !at(0) && !at(1) && !at(2) && at(3)) return "UTF-32BE";
+  if (b.size() >= 2 && at(0) && !at(1)) return "UTF-16LE";
+  if (b.size() >= 2 && !at(0) && at(1) > 0) return "UTF-16BE";
+  return "";
+}
+
 namespace {
-
-struct Packer {
-  explicit Packer(std::vector<SourceError> &e) : errors(e) {}
-  std::vector<SourceError> &errors;
-  std::map<int, int> seen;  // hexagram number: the line of its header
-  std::string out;
-
-  // The record being read: its header line (0: none yet), number (-1: a bad header), label.
-  int head_line = 0;
-  int number = -1;
-  std::string label;
-  std::vector<std::string> lines;
-
-  void error(int line, int column, const std::string &text) { errors.push_back({line, column, text}); }
-
-  // The codes of the characters of S, which begins at column of the source line.
-  std::string encode(const std::string &s, int line, int column);
-  void header(const std::string &l, int line);
-  void text_line(const std::string &l, int line);
-  void end_record();
-};
 
 std::string unicode_name(char32_t c) {
   char s[16];
@@ -46,13 +50,67 @@ std::string why_not(char32_t c) {
   if (c == '\t') return "a tab: the font has none; use spaces";
   if (c == '\r') return "a CR inside the line";
   if (c == U'\uFEFF') return "a byte order mark inside the text";
-  if (c == cp866::chars['\n']) return utf8::encode(c) + " shows at code 0Ah, the line end, which no line can hold";
-  if (c == cp866::chars['\r']) return utf8::encode(c) + " shows at code 0Dh, a CR, which the program drops";
+  if (c == cp866::chars[0x0A]) return utf8::encode(c) + " shows at code 0Ah, the line end, which no line can hold";
+  if (c == cp866::chars[0x0D]) return utf8::encode(c) + " shows at code 0Dh, a CR, which the program drops";
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return "control character " + unicode_name(c) + " is not in the font";
   return unicode_name(c) + " " + utf8::encode(c) + " is not in the font";
 }
 
-std::string Packer::encode(const std::string &s, int line, int column) {
+// A word of the source in a message: printable ASCII as it is, other bytes as \xNN, at most
+// 20 bytes of it.
+std::string quoted(std::string_view s) {
+  std::string q = "\"";
+  for (size_t i = 0; i < s.size() && i < 20; i++) {
+    uint8_t b = uint8_t(s[i]);
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      q += char(b);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", b);
+      q += hex;
+    }
+  }
+  return q + (s.size() > 20 ? "...\"" : "\"");
+}
+
+}  // namespace
+
+struct BookPacker::State {
+  std::function<void(SourceError &&)> report;
+  size_t errors = 0;
+  std::map<int, int> seen;  // hexagram number: the line of its header
+  std::string out;          // the records packed so far, while there is no error
+
+  std::string start;     // the first bytes, until they tell whether the source is UTF-8
+  bool started = false;  // the encoding is known
+  bool wide = false;     // the source is UTF-16 or UTF-32: the rest is not read
+  std::string partial;   // the line read so far
+  int line_no = 0;
+
+  // The record being read: its header line (0: none yet), number (-1: a bad header), label,
+  // its lines (counted, and kept up to a record's most).
+  int head_line = 0;
+  int number = -1;
+  std::string label;
+  std::vector<std::string> lines;
+  size_t line_count = 0;
+
+  void error(int line, int column, const std::string &text) {
+    errors++;
+    out.clear();
+    report({line, column, text});
+  }
+
+  void bytes(std::string_view piece);
+  void line(std::string l);
+  // The codes of the characters of S, which begins at column of the source line.
+  std::string encode(const std::string &s, int line, int column);
+  void header(const std::string &l, int line);
+  void text_line(const std::string &l, int line);
+  void end_record();
+};
+
+std::string BookPacker::State::encode(const std::string &s, int line, int column) {
   std::string codes;
   for (size_t i = 0; i < s.size(); column++) {
     std::optional<char32_t> c = utf8::decode(s, i);
@@ -69,76 +127,136 @@ std::string Packer::encode(const std::string &s, int line, int column) {
   return codes;
 }
 
-void Packer::header(const std::string &l, int line) {
+// "%%", a space, the number, then the end of the line or a space and the label.
+void BookPacker::State::header(const std::string &l, int line) {
   end_record();
   head_line = line;
   number = -1;
   lines.clear();
-  size_t end = 3;
-  while (end < l.size() && l[end] >= '0' && l[end] <= '9') end++;
-  if (l.size() < 4 || l[2] != ' ' || end == 3) {
+  line_count = 0;
+  if (l.size() < 4 || l[2] != ' ' || l[3] < '0' || l[3] > '9') {
     error(line, 0, "a header is \"%% N\" and its label, as \"%% 1 Qian\" (a text line that begins with %% takes a \\ before it)");
     return;
   }
-  if (end - 3 > 2 || std::stoi(l.substr(3, end - 3)) > dat_hexagrams) {
-    error(line, 4, "hexagram number " + l.substr(3, end - 3) + " is out of range: 0 to " + std::to_string(dat_hexagrams));
+  size_t end = std::min(l.find(' ', 3), l.size());
+  std::optional<int> n = hexagram_number(std::string_view(l).substr(3, end - 3));
+  if (!n) {
+    error(line, 4, "hexagram number " + quoted(std::string_view(l).substr(3, end - 3)) + " is not one of 0 to " +
+                       std::to_string(dat_hexagrams) + " in decimal, as in \"%% 7 Shi\"");
     return;
   }
-  int n = std::stoi(l.substr(3, end - 3));
-  auto [at, added] = seen.emplace(n, line);
+  auto [at, added] = seen.emplace(*n, line);
   if (!added) {
-    error(line, 0, "hexagram " + std::to_string(n) + " again (first at line " + std::to_string(at->second) +
+    error(line, 0, "hexagram " + std::to_string(*n) + " again (first at line " + std::to_string(at->second) +
                        "): the program would never show this record");
     return;
   }
-  number = n;
+  number = *n;
   label = encode(l.substr(end), line, int(end) + 1);
 }
 
-void Packer::text_line(const std::string &l, int line) {
+void BookPacker::State::text_line(const std::string &l, int line) {
   bool escaped = !l.empty() && l[0] == '\\';
   std::string codes = encode(escaped ? l.substr(1) : l, line, escaped ? 2 : 1);
   if (codes.size() > size_t(dat_shown_bytes))
     error(line, 0, std::to_string(codes.size()) + " characters: a line holds " + std::to_string(dat_shown_bytes) + " at most");
-  lines.push_back(codes);
-  if (lines.size() == size_t(dat_max_lines) + 1 && number >= 0)
+  if (++line_count <= size_t(dat_max_lines)) lines.push_back(codes);
+  if (line_count == size_t(dat_max_lines) + 1 && number >= 0)
     error(head_line, 0, "hexagram " + std::to_string(number) + " has more than " + std::to_string(dat_max_lines) +
                             " lines (the " + std::to_string(dat_max_lines + 1) + "th is line " + std::to_string(line) +
                             "): a record holds " + std::to_string(dat_max_lines) + " at most");
 }
 
-void Packer::end_record() {
-  if (number < 0) return;
+void BookPacker::State::end_record() {
+  if (number < 0 || errors) return;
   out += char(dat_bias + number);
   out += char(dat_bias + lines.size());
   out += label + "\r\n";
   for (const std::string &l : lines) out += l + "\r\n";
 }
 
-}  // namespace
+void BookPacker::State::line(std::string l) {
+  line_no++;
+  if (line_no == 1 && l.compare(0, 3, "\xEF\xBB\xBF") == 0) l.erase(0, 3);  // a byte order mark from an editor
+  if (!l.empty() && l.back() == '\r') l.pop_back();  // CR LF from an editor
+  if (l.compare(0, 2, "%%") == 0)
+    header(l, line_no);
+  else if (head_line)
+    text_line(l, line_no);
+  else if (!l.empty() && l[0] != '#')
+    error(line_no, 0, "text before the first record: only # comment lines come before the first %% header");
+}
+
+void BookPacker::State::bytes(std::string_view piece) {
+  for (size_t at = 0; at < piece.size();) {
+    size_t lf = piece.find('\n', at);
+    if (lf == std::string_view::npos) {
+      partial.append(piece.substr(at));
+      return;
+    }
+    partial.append(piece.substr(at, lf - at));
+    line(std::move(partial));
+    partial.clear();
+    at = lf + 1;
+  }
+}
+
+BookPacker::BookPacker(std::function<void(SourceError &&)> report) : s_(std::make_unique<State>()) {
+  s_->report = std::move(report);
+}
+
+BookPacker::~BookPacker() = default;
+
+size_t BookPacker::errors() const { return s_->errors; }
+
+void BookPacker::feed(std::string_view piece) {
+  State &s = *s_;
+  if (s.wide) return;
+  if (!s.started) {
+    size_t n = std::min(piece.size(), 4 - s.start.size());
+    s.start.append(piece.substr(0, n));
+    piece.remove_prefix(n);
+    if (s.start.size() < 4) return;
+    s.started = true;
+    std::string wide = wide_encoding(s.start);
+    if (!wide.empty()) {
+      s.wide = true;
+      s.error(1, 0, "the source is " + wide + " text: a source is UTF-8 (iconv -f " + wide + " -t UTF-8 converts it)");
+      return;
+    }
+    s.bytes(s.start);
+  }
+  s.bytes(piece);
+}
+
+bool BookPacker::finish(std::string &dat) {
+  State &s = *s_;
+  if (!s.started) {
+    s.started = true;
+    std::string wide = wide_encoding(s.start);
+    if (!wide.empty()) {
+      s.wide = true;
+      s.error(1, 0, "the source is " + wide + " text: a source is UTF-8 (iconv -f " + wide + " -t UTF-8 converts it)");
+    } else {
+      s.bytes(s.start);
+    }
+  }
+  if (s.wide) return false;
+  if (!s.partial.empty()) s.line(std::move(s.partial));
+  s.partial.clear();
+  s.end_record();
+  if (!s.head_line && !s.errors)
+    s.error(1, 0, "no record: a book holds at least one %% header, or the program shows nothing");
+  if (s.errors) return false;
+  dat = std::move(s.out);
+  return true;
+}
 
 bool pack_source(const std::string &source, std::string &dat, std::vector<SourceError> &errors) {
   errors.clear();
-  Packer p(errors);
-  size_t at = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark from an editor
-  for (int line = 1; at < source.size(); line++) {
-    size_t lf = source.find('\n', at);
-    std::string l = source.substr(at, lf == std::string::npos ? std::string::npos : lf - at);
-    at = lf == std::string::npos ? source.size() : lf + 1;
-    if (!l.empty() && l.back() == '\r') l.pop_back();  // CR LF from an editor
-    if (l.compare(0, 2, "%%") == 0)
-      p.header(l, line);
-    else if (p.head_line)
-      p.text_line(l, line);
-    else if (!l.empty() && l[0] != '#')
-      p.error(line, 0, "text before the first record: only # comment lines come before the first %% header");
-  }
-  p.end_record();
-  if (!p.head_line && errors.empty())
-    p.error(1, 0, "no record: a book holds at least one %% header, or the program shows nothing");
-  if (!errors.empty()) return false;
-  dat = p.out;
-  return true;
+  BookPacker p([&](SourceError &&e) { errors.push_back(std::move(e)); });
+  p.feed(source);
+  return p.finish(dat);
 }
 
 namespace {
@@ -191,8 +309,8 @@ std::string unpack_dat(const std::string &bytes, std::vector<DatProblem> &notes)
   std::map<int, int> seen;
   for (const DatRecord &rec : f.records) {
     std::string label = decode(rec.tail, rec.line, 3, notes);
-    if (!rec.tail.empty() && rec.tail[0] >= '0' && rec.tail[0] <= '9')
-      notes.push_back({rec.line, 3, "the label begins with a digit, which would read as part of the number"});
+    if (!rec.tail.empty() && rec.tail[0] != ' ')
+      notes.push_back({rec.line, 3, "the label does not begin with a space, which a source's header has after its number"});
     auto [at, added] = seen.emplace(rec.number, rec.line);
     if (!added)
       notes.push_back({rec.line, 0, "hexagram " + std::to_string(rec.number) + " again (first at line " +

@@ -29,10 +29,15 @@ static const std::string last_count_byte = dat_hex(dat_bias + dat_max_lines);
 static const std::string max_lines = std::to_string(dat_max_lines);
 
 int DatBytes::next_piece() {
-  if (at_ == end_ && stream_ && !failed_) {
+  if (at_ == end_ && stream_ && !failed_ && !over_) {
     piece_.resize(1 << 16);
     size_t n = fread(piece_.data(), 1, piece_.size(), stream_);
     failed_ = ferror(stream_);
+    if (n > left_) {
+      n = left_;
+      over_ = true;
+    }
+    left_ -= n;
     at_ = piece_.data();
     end_ = at_ + n;
   }

@@ -48,10 +48,12 @@ struct DatFile {
 class DatBytes {
 public:
   explicit DatBytes(const std::string &bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-  explicit DatBytes(std::FILE *stream) : stream_(stream) {}
+  // A stream, of which at most LIMIT bytes are read: past them the bytes end, and over_limit().
+  explicit DatBytes(std::FILE *stream, size_t limit = SIZE_MAX) : stream_(stream), left_(limit) {}
   // 0 to 255, or -1 at the end or on a failed read.
   int next() { return at_ < end_ && !watch_ ? uint8_t(*at_++) : next_piece(); }
   bool failed() const { return failed_; }  // a read of the stream failed
+  bool over_limit() const { return over_; }  // the stream held more than its limit
   // From now on, each byte that next() gives is shown to WATCH too (nullptr: no more).
   void watch(std::function<void(uint8_t)> watch) { watch_ = std::move(watch); }
 
@@ -60,7 +62,9 @@ private:
   const char *at_ = nullptr, *end_ = nullptr;  // the bytes at hand
   std::FILE *stream_ = nullptr;                 // the rest, if any
   std::string piece_;
+  size_t left_ = SIZE_MAX;  // bytes of the stream still to be taken
   bool failed_ = false;
+  bool over_ = false;
   std::function<void(uint8_t)> watch_;
 };
 

@@ -8,13 +8,19 @@
 #include "pack_target.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -25,7 +31,8 @@ const std::string usage =
     "       hexora-dat unpack FILE           write a data file's source to standard output\n"
     "       hexora-dat check FILE            report what would go wrong on the screen\n"
     "       hexora-dat show [FILE] N         hexagram N (1 to " + std::to_string(dat_hexagrams) + ") as the screen shows it;\n"
-    "                                        without FILE, hexora.dat where the program finds it\n";
+    "                                        without FILE, hexora.dat where the program finds it\n"
+    "SOURCE or FILE \"-\" reads standard input; -o - writes standard output\n";
 
 int usage_error(const std::string &why) {
   if (!why.empty()) fprintf(stderr, "hexora-dat: %s\n", why.c_str());
@@ -38,38 +45,100 @@ int failure(const std::string &why) {
   return 1;
 }
 
-bool read_file(const std::string &path, std::string &bytes, std::string &why) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) {
-    why = "cannot read " + shown(path) + ": " + strerror(errno);
+// An input of a command: a file by its name, or standard input for "-". Only a regular file is
+// taken, as the program takes only such a data file: a device or a FIFO may never end. Opening
+// never waits (a FIFO would wait for a writer).
+struct Input {
+  std::string name;  // as messages name it
+  std::FILE *stream = nullptr;
+  bool regular = false;
+  off_t size = 0;
+  ~Input() {
+    if (stream && stream != stdin) fclose(stream);
+  }
+};
+
+bool open_input(const std::string &path, Input &in, std::string &why) {
+  if (path == "-") {
+    in.name = "standard input";
+    in.stream = stdin;
+    return true;
+  }
+  in.name = shown(path);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot read " + in.name + ": " + strerror(errno);
     return false;
   }
-  char buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  bool ok = !ferror(f);
-  int e = errno;
-  fclose(f);
-  if (!ok) why = "cannot read " + shown(path) + ": " + strerror(e);
-  return ok;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    why = in.name + " is not a regular file";
+    return false;
+  }
+  in.stream = fdopen(fd, "rb");
+  if (!in.stream) {
+    why = "cannot read " + in.name + ": " + strerror(errno);
+    close(fd);
+    return false;
+  }
+  in.regular = true;
+  in.size = st.st_size;
+  return true;
 }
 
-std::string where(const std::string &file, int line, int column) {
-  std::string s = shown(file) + ":" + std::to_string(line);
+std::string too_large(const Input &in) {
+  return in.name + " holds more than " + std::to_string(dat_input_limit) +
+         " bytes, more than any book: it is not read";
+}
+
+// Reads IN a piece at a time into EACH, up to the limit of what a book can hold.
+bool read_input(Input &in, const std::function<void(std::string_view)> &each, std::string &why) {
+  if (in.regular && uintmax_t(in.size) > dat_input_limit) {
+    why = too_large(in);
+    return false;
+  }
+  std::vector<char> buf(1 << 16);
+  size_t total = 0;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), in.stream)) > 0;) {
+    total += n;
+    if (total > dat_input_limit) {
+      why = too_large(in);
+      return false;
+    }
+    each(std::string_view(buf.data(), n));
+  }
+  if (ferror(in.stream)) {
+    why = "cannot read " + in.name + ": " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string where(const std::string &name, int line, int column) {
+  std::string s = name + ":" + std::to_string(line);
   if (column) s += ":" + std::to_string(column);
   return s;
 }
 
+// The source is read a piece at a time and each error printed as it is found: what is held is
+// the line being read and the book being made.
 int pack(const std::string &source, const std::string &out) {
-  if (pack_target::same_file(source, out))
+  if (source != "-" && pack_target::same_file(source, out))
     return failure(shown(source) + ": the output " + shown(out) + " is the source itself; nothing written");
-  std::string text, dat, why;
-  if (!read_file(source, text, why)) return failure(why);
-  std::vector<SourceError> errors;
-  if (!pack_source(text, dat, errors)) {
-    for (const SourceError &e : errors)
-      fprintf(stderr, "%s: %s\n", where(source, e.line, e.column).c_str(), e.text.c_str());
-    return failure(shown(source) + ": " + std::to_string(errors.size()) + (errors.size() == 1 ? " error" : " errors") +
-                   ", " + shown(out) + " not written");
+  Input in;
+  std::string why;
+  if (!open_input(source, in, why)) return failure(why);
+  BookPacker packer([&](SourceError &&e) {
+    fprintf(stderr, "%s: %s\n", where(in.name, e.line, e.column).c_str(), e.text.c_str());
+  });
+  if (!read_input(in, [&](std::string_view piece) { packer.feed(piece); }, why))
+    return failure(why + "; " + shown(out) + " not written");
+  std::string dat;
+  if (!packer.finish(dat)) {
+    size_t errors = packer.errors();
+    return failure(in.name + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") + ", " +
+                   shown(out) + " not written");
   }
   if (!pack_target::write(out, dat, why)) return failure(why);
   return 0;
@@ -83,8 +152,10 @@ int first_different_line(const std::string &a, const std::string &b) {
 }
 
 int unpack(const std::string &file) {
+  Input in;
   std::string bytes, why;
-  if (!read_file(file, bytes, why)) return failure(why);
+  if (!open_input(file, in, why) || !read_input(in, [&](std::string_view piece) { bytes += piece; }, why))
+    return failure(why);
   std::vector<DatProblem> notes;
   std::string source = unpack_dat(bytes, notes);
   fwrite(source.data(), 1, source.size(), stdout);
@@ -95,66 +166,66 @@ int unpack(const std::string &file) {
     notes.push_back({first_different_line(bytes, back), 0, "pack would not give back these bytes"});
   if (notes.empty()) return 0;
   for (const DatProblem &n : notes)
-    fprintf(stderr, "%s: %s\n", where(file, n.line, n.column).c_str(), n.text.c_str());
-  return failure(shown(file) + ": packing this source would not give back the same file");
+    fprintf(stderr, "%s: %s\n", where(in.name, n.line, n.column).c_str(), n.text.c_str());
+  return failure(in.name + ": packing this source would not give back the same file");
 }
 
-// A data file as a stream; nullptr with WHY when it cannot be opened.
-std::FILE *open_stream(const std::string &path, std::string &why) {
-  std::FILE *f = fopen(path.c_str(), "rb");
-  if (!f) why = "cannot read " + shown(path) + ": " + strerror(errno);
-  return f;
-}
+// Standard input, which may never end, is read as far as the largest input; a file to its end.
+size_t stream_limit(const Input &in) { return in.regular ? SIZE_MAX : dat_input_limit; }
 
 // The file is read as a stream, a record at a time, and each record's problems are printed as
 // they are found: the memory needed does not grow with the file.
 int check(const std::string &file) {
+  Input in;
   std::string why;
-  std::FILE *in = open_stream(file, why);
-  if (!in) return failure(why);
-  DatBytes bytes(in);
+  if (!open_input(file, in, why)) return failure(why);
+  DatBytes bytes(in.stream, stream_limit(in));
   DatChecker checker;
   size_t problems = 0;
   auto print = [&](const std::vector<DatProblem> &found) {
-    for (const DatProblem &p : found) printf("%s: %s\n", where(file, p.line, p.column).c_str(), p.text.c_str());
+    for (const DatProblem &p : found) printf("%s: %s\n", where(in.name, p.line, p.column).c_str(), p.text.c_str());
     problems += found.size();
   };
   DatFile f = read_dat(bytes, dat_shown_bytes, [&](DatRecord &&rec) {
     print(checker.record(rec));
     return true;
   });
-  int e = errno;
-  fclose(in);
-  if (bytes.failed()) return failure("cannot read " + shown(file) + ": " + strerror(e));
+  if (bytes.failed()) return failure("cannot read " + in.name + ": " + strerror(errno));
+  if (bytes.over_limit()) return failure(too_large(in));
   print(checker.end(f));
   if (problems == 0)
-    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", shown(file).c_str(), checker.records(),
+    printf("%s: no problems: %zu records, every hexagram from 1 to %d\n", in.name.c_str(), checker.records(),
            dat_hexagrams);
   else
-    printf("%s: %zu %s\n", shown(file).c_str(), problems, problems == 1 ? "problem" : "problems");
+    printf("%s: %zu %s\n", in.name.c_str(), problems, problems == 1 ? "problem" : "problems");
   return problems == 0 ? 0 : 1;
 }
 
+// The current folder, for a message; it may have been removed.
+std::string current_folder() {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf)) return shown(buf);
+  return std::string("the current folder (") + strerror(errno) + ")";
+}
+
+// FILE empty: hexora.dat where the program finds it.
 int show(std::string file, const std::string &number) {
-  char *end;
-  long n = strtol(number.c_str(), &end, 10);
-  if (number.empty() || *end || n < 1 || n > dat_hexagrams) return usage_error("no hexagram number: " + shown(number));
+  std::optional<int> n = hexagram_number(number);
+  if (!n || *n < 1) return usage_error("no hexagram number: " + shown(number));
   if (file.empty()) {
-    std::string here = std::filesystem::current_path().string();
     std::string installed = data_finder::installed_dir();
     file = data_finder::find("hexora.dat", installed);
     if (file.empty())
-      return failure("no hexora.dat in " + data_finder::shown(here) +
+      return failure("no hexora.dat in " + current_folder() +
                      (installed.empty() ? "" : " or " + data_finder::shown(installed)) + ", in any letter case");
   }
+  Input in;
   std::string why;
-  std::FILE *in = open_stream(file, why);
-  if (!in) return failure(why);
-  DatBytes bytes(in);
-  DatShown s = look_up(bytes, int(n));
-  int e = errno;
-  fclose(in);
-  if (bytes.failed()) return failure("cannot read " + shown(file) + ": " + strerror(e));
+  if (!open_input(file, in, why)) return failure(why);
+  DatBytes bytes(in.stream, stream_limit(in));
+  DatShown s = look_up(bytes, *n);
+  if (bytes.failed()) return failure("cannot read " + in.name + ": " + strerror(errno));
+  if (bytes.over_limit()) return failure(too_large(in));
   for (const std::string &row : s.rows) printf("%s\n", cp866::to_utf8(row.substr(0, row.find('\0'))).c_str());
   return s.found ? 0 : 1;
 }
@@ -196,7 +267,7 @@ int run(const std::vector<std::string> &a) {
   }
   if (cmd == "show") {
     if (a.size() == 2) return show("", a[1]);
-    if (a.size() == 3) return show(a[1], a[2]);
+    if (a.size() == 3 && !a[1].empty()) return show(a[1], a[2]);
     return usage_error("show takes [FILE] N");
   }
   return usage_error("no command " + shown(cmd));
@@ -204,4 +275,7 @@ int run(const std::vector<std::string> &a) {
 
 }  // namespace
 
-int main(int argc, char **argv) { return output_checked(run(std::vector<std::string>(argv + 1, argv + argc))); }
+int main(int argc, char **argv) {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails, and is said, as any other
+  return output_checked(run(std::vector<std::string>(argv + 1, argv + argc)));
+}

@@ -2,6 +2,7 @@
 #include "pack_target.h"
 
 #include "data_finder.h"
+#include "signals.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,12 +12,25 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pack_target {
 
 namespace {
 
-constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that ends the run and that a handler can take: those sent to it, and the faults
+// but SIGXFSZ, which is ignored while the file is written, so that a write past the file size
+// limit fails with EFBIG and is reported like any other failed write. Made at the first use:
+// the list of ending signals is another file's static.
+const std::vector<int> &removing() {
+  static const std::vector<int> list = [] {
+    std::vector<int> l = signals::ending_signals;
+    for (int sig : signals::fault_signals)
+      if (sig != SIGXFSZ) l.push_back(sig);
+    return l;
+  }();
+  return list;
+}
 
 // The temporary file being written, for a signal handler to remove: fixed storage, and a flag
 // that says it is there.
@@ -34,12 +48,15 @@ void remove_temp_and_end(int sig) {
 // and its recording.
 class TempFile {
 public:
-  explicit TempFile(std::string pattern) {
+  explicit TempFile(std::string pattern) : removing_signals(removing()), old_(removing_signals.size()) {
     sigset_t block;
     sigemptyset(&block);
     for (int sig : removing_signals) sigaddset(&block, sig);
     sigprocmask(SIG_BLOCK, &block, &old_mask_);
-    for (size_t i = 0; i < std::size(removing_signals); i++) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old_xfsz_);
+    for (size_t i = 0; i < removing_signals.size(); i++) {
       struct sigaction a {};
       a.sa_handler = remove_temp_and_end;
       sigfillset(&a.sa_mask);
@@ -70,15 +87,18 @@ public:
   ~TempFile() {
     if (temp_there) unlink(temp_path);
     temp_there = 0;
-    for (size_t i = 0; i < std::size(removing_signals); i++)
+    for (size_t i = 0; i < removing_signals.size(); i++)
       sigaction(removing_signals[i], &old_[i], nullptr);
+    sigaction(SIGXFSZ, &old_xfsz_, nullptr);
   }
 
   int fd = -1;
 
 private:
+  const std::vector<int> &removing_signals;
   sigset_t old_mask_;
-  struct sigaction old_[std::size(removing_signals)];
+  struct sigaction old_xfsz_;
+  std::vector<struct sigaction> old_;
 };
 
 bool write_all(int fd, const std::string &bytes) {
@@ -101,6 +121,8 @@ struct Resolved {
   bool replace = true;
   bool exists = false;
   mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 
 bool resolve(std::string target, Resolved &r, std::string &why) {
@@ -108,7 +130,7 @@ bool resolve(std::string target, Resolved &r, std::string &why) {
   // What the name comes to at the end of its links decides first: a link of /proc, as
   // /dev/stdout is, may name a pipe or a terminal by no path that a walk could follow.
   if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    r = {target, false, true, 0};
+    r = {target, false, true, 0, 0, 0};
     return true;
   }
   for (int links = 0; links < 40; links++) {
@@ -130,25 +152,40 @@ bool resolve(std::string target, Resolved &r, std::string &why) {
       target = (std::filesystem::path(target).parent_path() / link).string();
       continue;
     }
-    r = {target, S_ISREG(st.st_mode), true, st.st_mode & 07777};
+    r = {target, S_ISREG(st.st_mode), true, st.st_mode & 07777, st.st_uid, st.st_gid};
     return true;
   }
   why = "cannot write " + data_finder::shown(target) + ": " + strerror(ELOOP);
   return false;
 }
 
+// The temporary file's name in DIR: the target's own name hidden, or, where that would pass the
+// longest name the system takes, a short one of the tool's.
+std::string temporary_name(const std::filesystem::path &dir, const std::string &name) {
+  std::string hidden = "." + name + ".XXXXXX";
+  if (hidden.size() > NAME_MAX) hidden = ".hexora-dat.XXXXXX";
+  return (dir / hidden).string();
+}
+
+// A file that is there is replaced only where it may be written, as cp writes into it: not a
+// file without write permission, unless root runs it. It keeps its owner and group where this
+// user may give them (root always; anyone the group of a file that is theirs), then its mode.
 bool replace(const Resolved &r, const std::string &bytes, std::string &why) {
+  if (r.exists && faccessat(AT_FDCWD, r.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    why = "cannot write " + data_finder::shown(r.name) + ": " + strerror(errno);
+    return false;
+  }
   std::filesystem::path p(r.name);
   std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
-  std::string hidden = ".";
-  hidden += p.filename().string();
-  TempFile temp((dir / (hidden + ".XXXXXX")).string());
+  TempFile temp(temporary_name(dir, p.filename().string()));
   if (temp.fd < 0) {
     why = "cannot write in " + data_finder::shown(dir.string()) + ": " + strerror(errno);
     return false;
   }
   mode_t mask = umask(0);
   umask(mask);
+  if (r.exists && fchown(temp.fd, r.owner, r.group) != 0)  // else this user's, as a new file is
+    (void)!fchown(temp.fd, uid_t(-1), r.group);
   bool ok = fchmod(temp.fd, r.exists ? r.mode : 0666 & ~mask) == 0 && write_all(temp.fd, bytes);
   int e = errno;
   if (close(temp.fd) != 0 && ok) ok = false, e = errno;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Video memory: segment B800h, 64 KiB. An address in it is a 16-bit offset, so nothing the
-// program computes can reach outside video memory. Bytes are relaxed atomics: the display
-// refresh reads them while the program stores.
+// program computes can reach outside video memory. Bytes are relaxed atomics, so that any thread
+// may read them while the program stores.
 typedef uint16_t VPTR;
 extern std::atomic<uint8_t> PC_VIDEO[0x10000];
 
@@ -41,7 +41,19 @@ inline uint16_t PC_GETHEAD() {
 }
 inline uint16_t PC_GETTAIL() { return PC_KBTAIL.load(std::memory_order_relaxed); }
 #else
-inline uint16_t PC_GETHEAD() { return PC_KBHEAD.load(std::memory_order_relaxed); }
+// A poll of ROLL begins with the head's read, and the fence before it lets the read begin only
+// once every instruction before it has completed: no two polls are ever in flight together,
+// so they follow one another at one steady pace, wherever the loop lies in the code. Polls
+// that overlap fall at times, at any code layout, into a rhythm of uneven pairs, and then the
+// parity of the count leans, to 0.35 or 0.69 in a spell (bench/fairness_layouts.cpp).
+inline uint16_t PC_GETHEAD() {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("lfence" ::: "memory");
+#elif defined(__aarch64__)
+  asm volatile("isb" ::: "memory");
+#endif
+  return PC_KBHEAD.load(std::memory_order_relaxed);
+}
 inline uint16_t PC_GETTAIL() { return PC_KBTAIL.load(std::memory_order_relaxed); }
 #endif
 inline void PC_SETTAIL(uint16_t V) { PC_KBTAIL.store(V, std::memory_order_relaxed); }

@@ -1,11 +1,14 @@
 // The page around the program: it starts a run on a fresh module, is the PC's keyboard (key
-// presses and taps go to web_key, the keyboard interrupt), shows the frames the worker sends
-// on the canvas and as text, and says how the run ended.
+// presses on the screen and taps on it go to web_key, the keyboard interrupt), shows the
+// frames the worker sends on the canvas, reads the screen as text once it comes to rest, and
+// says how the run ended.
 'use strict';
 
 const screenBox = document.getElementById('screen');
 const canvas = document.getElementById('canvas');
-const rowsBox = document.getElementById('rows');
+const textBox = document.getElementById('text');
+const readingBox = document.getElementById('reading');
+const textButton = document.getElementById('show-text');
 const statusLine = document.getElementById('status');
 const notesLine = document.getElementById('notes');
 const againButton = document.getElementById('again');
@@ -27,19 +30,22 @@ const NO_KEYSTROKE = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS
   'Hyper', 'Fn', 'FnLock', 'CapsLock', 'NumLock', 'ScrollLock', 'Symbol', 'SymbolLock', 'Dead',
   'Process', 'Compose', 'Unidentified']);
 
-// Keys whose default would move the page while the screen has the keys.
+// Keys whose default would move the page while the screen takes the keys.
 const PAGE_MOVERS = new Set([' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp',
   'PageDown', 'Home', 'End', 'Backspace']);
 
 let run = null;  // the module of the run in progress; null between runs
-let shownRows = new Array(ROWS).fill(null);
 const picture = document.createElement('canvas');  // the 640x200 pixels of the last frame
 picture.width = SCREEN_W;
 picture.height = SCREEN_H;
 let pendingFrame = null;
 let frameAsked = false;
 
-for (let i = 0; i < ROWS; i++) rowsBox.appendChild(document.createElement('div'));
+// What the reading shows: its screen's rows, the graphics screen the run last drew, and that
+// screen's first line.
+let readRows = null;
+let lastGraphics = null;
+let heading = null;
 
 // Why the program cannot run here, or null.
 function missingSupport() {
@@ -57,8 +63,8 @@ function missingSupport() {
     'atomics).';
 }
 
-// The BIOS code of a key press: its ASCII byte (a control letter with Ctrl), Enter, Escape,
-// Backspace and Tab as the PC codes them, 0 for any other key.
+// The BIOS code of a key press: its ASCII byte (a control letter with Ctrl), Enter, Escape
+// and Backspace as the PC codes them, 0 for any other key.
 function biosCode(event) {
   const chars = [...event.key];
   if (chars.length === 1) {
@@ -67,22 +73,22 @@ function biosCode(event) {
     if (event.ctrlKey && /^[a-z]$/i.test(chars[0])) return c & 0x1f;
     return c;
   }
-  return { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 }[event.key] || 0;
+  return { Enter: 13, Escape: 27, Backspace: 8 }[event.key] || 0;
 }
 
+// Tab moves the focus, as everywhere on the page; it is never a keystroke.
 function isKeystroke(event) {
-  return event.key !== undefined && !NO_KEYSTROKE.has(event.key);
+  return event.key !== undefined && event.key !== 'Tab' && !NO_KEYSTROKE.has(event.key);
 }
 
-window.addEventListener('keydown', (event) => {
+// Keys reach the program only from the screen; elsewhere they do what they do on any page.
+screenBox.addEventListener('keydown', (event) => {
   if (!isKeystroke(event)) return;
   if (run) {
     run._web_key(biosCode(event));
     const bare = !event.ctrlKey && !event.altKey && !event.metaKey;
     if (bare && PAGE_MOVERS.has(event.key)) event.preventDefault();
   } else if (!event.repeat && againButton.hidden === false) {
-    // The button takes its own Enter and Space as a click.
-    if (event.target === againButton && (event.key === 'Enter' || event.key === ' ')) return;
     startRun();
   }
 });
@@ -95,23 +101,31 @@ screenBox.addEventListener('pointerdown', (event) => {
 
 againButton.addEventListener('click', () => { if (!run) startRun(); });
 
-// A frame from the worker: kept until the next animation frame draws it.
-function takeFrame(rgba, rows) {
-  pendingFrame = { rgba, rows };
-  if (frameAsked) return;
-  frameAsked = true;
-  requestAnimationFrame(drawFrame);
+// A frame from the worker: kept until the next animation frame draws it. The reading follows
+// the text screens, and a graphics screen once it is at rest or once the run leaves it.
+function takeFrame(rgba, rows, graphics, resting) {
+  pendingFrame = rgba;
+  if (!frameAsked) {
+    frameAsked = true;
+    requestAnimationFrame(drawFrame);
+  }
+  rows = rows.split('\n').slice(0, ROWS);
+  if (graphics) {
+    lastGraphics = rows;
+    if (resting) read(rows, true);
+  } else {
+    read(lastGraphics || rows, Boolean(lastGraphics));
+  }
 }
 
 function drawFrame() {
   frameAsked = false;
-  const frame = pendingFrame;
+  const rgba = pendingFrame;
   pendingFrame = null;
-  if (!frame) return;
-  const pixels = new Uint8ClampedArray(frame.rgba.buffer, frame.rgba.byteOffset, frame.rgba.length);
+  if (!rgba) return;
+  const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
   picture.getContext('2d').putImageData(new ImageData(pixels, SCREEN_W, SCREEN_H), 0, 0);
   paint();
-  showRows(frame.rows.split('\n'));
 }
 
 // The picture enlarged by whole numbers on the canvas; the browser scales the canvas smoothly
@@ -122,44 +136,149 @@ function paint() {
   context.drawImage(picture, 0, 0, canvas.width, canvas.height);
 }
 
-function showRows(rows) {
-  for (let i = 0; i < ROWS; i++) {
-    const text = rows[i] || '';
-    if (shownRows[i] === text) continue;
-    shownRows[i] = text;
-    rowsBox.children[i].textContent = text;
-  }
+// The language of a text of the books: Russian where Cyrillic letters outnumber Latin ones.
+function languageOf(text) {
+  const count = (letters) => (text.match(letters) || []).length;
+  return count(/[\u0400-\u04ff]/g) > count(/[A-Za-z]/g) ? 'ru' : 'en';
 }
 
-// Places the canvas in the box by the window program's rule, in device pixels.
+// An element of the given words, marked with their language where it is not the page's.
+function words(tag, text, className) {
+  const element = document.createElement(tag);
+  element.textContent = text;
+  if (languageOf(text) !== document.documentElement.lang) element.lang = languageOf(text);
+  if (className) element.className = className;
+  return element;
+}
+
+const FRAME_CHARS = /[\u2500-\u257f]+/;   // the banner's box drawing
+const TITLE_MARK = /\u25a0/;             // the squares around the title
+// A line of the figure at the start of a row: one bar (whole) or two (broken), then the
+// text beside it.
+const FIGURE_LINE = /^ *(\u2584{3,})( +\u2584{3,})? *(.*)$/;
+
+// The figure in words: the hexagram that the first line names, its lines from the bottom up.
+function figureWords(lines, first) {
+  const p = document.createElement('p');
+  p.className = 'figure';
+  const named = /^(\d+)\.?\s+(.+)$/.exec(first || '');
+  if (named) {
+    p.append(`The figure of hexagram ${named[1]}, `, words('span', named[2]), ', ');
+  } else {
+    p.append('The figure, ');
+  }
+  p.append(`from the bottom line up: ${[...lines].reverse().join(', ')}.`);
+  return p;
+}
+
+// The screen's rows as a reading: on the graphics screen its first line as a heading, the
+// rows between blank ones joined into paragraphs, the figure in words before the text beside
+// it, the title and the banner as their words; on a text screen, its lines.
+function readingOf(rows, graphics) {
+  const nodes = [];
+  let first = null;
+  let paragraph = [];
+  let figure = null;  // { at, lines } while the rows draw one
+  const endParagraph = () => {
+    if (paragraph.length) nodes.push(words('p', paragraph.join(' ')));
+    paragraph = [];
+  };
+  const endFigure = () => {
+    if (figure) nodes.splice(figure.at, 0, figureWords(figure.lines, first));
+    figure = null;
+  };
+  for (const row of rows) {
+    const line = row.trim();
+    const bar = graphics && FIGURE_LINE.exec(row);
+    if (!bar) endFigure();
+    if (!line) {
+      endParagraph();
+    } else if (!graphics) {
+      nodes.push(words('p', line));
+    } else if (bar) {
+      if (!figure) {
+        endParagraph();
+        figure = { at: nodes.length, lines: [] };
+      }
+      figure.lines.push(bar[2] ? 'broken' : 'whole');
+      if (bar[3]) paragraph.push(bar[3]);
+    } else if (FRAME_CHARS.test(line)) {
+      endParagraph();
+      const fields = line.split(FRAME_CHARS).map((field) => field.trim()).filter(Boolean);
+      if (fields.length) nodes.push(words('p', fields.join('; '), 'frame'));
+    } else if (TITLE_MARK.test(line)) {
+      endParagraph();
+      nodes.push(words('p', line.replaceAll('\u25a0', '').trim(), 'title'));
+    } else if (first === null) {
+      first = line;
+      nodes.push(words('h2', line));
+    } else {
+      paragraph.push(line);
+    }
+  }
+  endFigure();
+  endParagraph();
+  return { nodes, first };
+}
+
+// Shows the screen's rows as the reading, unless it already shows them: one change of the
+// live region for each screen read.
+function read(rows, graphics) {
+  if (readRows && readRows.graphics === graphics &&
+      readRows.rows.join('\n') === rows.join('\n')) return;
+  readRows = { rows, graphics };
+  const { nodes, first } = readingOf(rows, graphics);
+  if (graphics) heading = first;
+  readingBox.replaceChildren(...nodes);
+}
+
+function showText(shown) {
+  textBox.classList.toggle('hidden', !shown);
+  textButton.setAttribute('aria-expanded', String(shown));
+}
+
+// Places the canvas in the screen's padding box by the window program's rule, in device
+// pixels.
 function place() {
   if (!run) return;
   const box = screenBox.getBoundingClientRect();
+  const pad = parseFloat(getComputedStyle(screenBox).paddingLeft) || 0;
   const ratio = window.devicePixelRatio || 1;
-  const at = run._web_layout(Math.round(box.width * ratio), Math.round(box.height * ratio),
-    MAX_SIDE) >> 2;
+  const at = run._web_layout(Math.round((box.width - 2 * pad) * ratio),
+    Math.round((box.height - 2 * pad) * ratio), MAX_SIDE) >> 2;
   const [x, y, w, h, kx, ky] = run.HEAP32.slice(at, at + 6);
   if (canvas.width !== SCREEN_W * kx || canvas.height !== SCREEN_H * ky) {
     canvas.width = SCREEN_W * kx;
     canvas.height = SCREEN_H * ky;
   }
-  Object.assign(canvas.style, { left: `${x / ratio}px`, top: `${y / ratio}px`,
+  Object.assign(canvas.style, { left: `${pad + x / ratio}px`, top: `${pad + y / ratio}px`,
     width: `${w / ratio}px`, height: `${h / ratio}px` });
   paint();
 }
 
 new ResizeObserver(place).observe(screenBox);
 
-// The run is over: its status in words, and the way to a new one.
-function ended(status, words = ENDINGS[status] || `The program ended with status ${status}.`) {
+// The run is over: its status in words, after a consultation the hexagram's own first line
+// with its reading kept open below, and the way to a new one.
+function ended(status, said = ENDINGS[status] || `The program ended with status ${status}.`) {
   run = null;
-  statusLine.textContent = words;
+  if (lastGraphics) read(lastGraphics, true);
+  statusLine.replaceChildren();
+  if (status === 0 && heading) {
+    statusLine.append(words('strong', heading.replace(/[\s.]+$/, '')), '. ');
+    showText(true);
+  }
+  statusLine.append(said);
   statusLine.dataset.status = String(status);
   againButton.hidden = false;
 }
 
+function russianBook() {
+  return new URLSearchParams(location.search).get('book') === 'ru';
+}
+
 function bookName() {
-  return new URLSearchParams(location.search).get('book') === 'ru' ? 'ru/hexora.dat' : 'hexora.dat';
+  return russianBook() ? 'ru/hexora.dat' : 'hexora.dat';
 }
 
 // A fresh run: the book fetched, a new module with the book in its file system, main() on a
@@ -169,6 +288,9 @@ async function startRun() {
   statusLine.textContent = '';
   delete statusLine.dataset.status;
   notesLine.textContent = '';
+  lastGraphics = null;
+  heading = null;
+  screenBox.focus();
   let book = null;
   try {
     const response = await fetch(bookName());
@@ -180,17 +302,18 @@ async function startRun() {
     preRun: [() => { if (book) module.FS.writeFile('/hexora.dat', book); }],
     onRuntimeInitialized: () => { run = module; place(); },
     onExit: ended,
+    // The exit has been told (onExit): only an error goes on as one.
+    quit: (status, thrown) => { if (!thrown || thrown.name !== 'ExitStatus') throw thrown; },
     onAbort: (what) => ended('abort', `The program stopped: ${what}.`),
     printErr: (line) => { notesLine.textContent += line + '\n'; },
   };
   Hexora(module);
 }
 
-// The books' links, the text rows on request, then the first run.
-document.getElementById('show-rows').addEventListener('click', (event) => {
-  event.preventDefault();
-  rowsBox.classList.toggle('hidden');
-});
+// The screen as text on request, then the first run with the keys on the screen. Where the
+// screen is too narrow for its 640 pixels, its text is shown at once.
+textButton.addEventListener('click', () => showText(textBox.classList.contains('hidden')));
+document.getElementById(russianBook() ? 'book-ru' : 'book-en').setAttribute('aria-current', 'page');
 
 const missing = missingSupport();
 if (missing) {
@@ -200,5 +323,6 @@ if (missing) {
 } else {
   if (matchMedia('(hover: none) and (pointer: coarse)').matches)
     document.getElementById('touch').hidden = false;
+  if (screenBox.getBoundingClientRect().width < SCREEN_W) showText(true);
   startRun();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the browser tests' driver, puppeteer-core as the lock file beside this script pins
-# it, into DIR; once for each lock file. No browser is downloaded: the tests use the system's.
+# Installs the browser tests' driver, puppeteer-core, and their accessibility checker,
+# axe-core, as the lock file beside this script pins them, into DIR; once for each lock file.
+# No browser is downloaded: the tests use the system's.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 DIR=$1

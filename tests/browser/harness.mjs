@@ -26,8 +26,8 @@ export const ENGINE = process.env.HEXORA_ENGINE === 'firefox' ? 'firefox' : 'chr
 const BROWSERS = { chromium: ['chromium-headless-shell', 'chromium'],
   firefox: ['firefox-esr', 'firefox'] };
 
-export function findBrowser() {
-  for (const name of [process.env.HEXORA_BROWSER, ...BROWSERS[ENGINE]]) {
+export function findBrowser(names = [process.env.HEXORA_BROWSER, ...BROWSERS[ENGINE]]) {
+  for (const name of names) {
     if (!name) continue;
     try {
       return execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name]).toString().trim();
@@ -65,18 +65,23 @@ function hasEmscripten() {
   }
 }
 
-export async function launch(extraArgs = []) {
+// Firefox, where it is installed.
+export const findFirefox = () => findBrowser(BROWSERS.firefox);
+
+// The browser of the engine ('chromium' or 'chrome', 'firefox'), with more switches.
+export async function launch(engine = ENGINE, extraArgs = []) {
+  const firefox = engine === 'firefox';
   const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
   const puppeteer = require('puppeteer-core');
   // Root has no sandbox to drop into.
-  const args = ENGINE === 'chromium' && process.getuid && process.getuid() === 0
-    ? ['--no-sandbox'] : [];
+  const args = !firefox && process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   // More switches for the browser, as HEXORA_BROWSER_ARGS="--js-flags=...".
   if (process.env.HEXORA_BROWSER_ARGS) args.push(...process.env.HEXORA_BROWSER_ARGS.split(' '));
   args.push(...extraArgs);
-  return puppeteer.launch({ browser: ENGINE === 'firefox' ? 'firefox' : 'chrome',
-    executablePath: findBrowser(), headless: true, args,
-    ...(ENGINE === 'firefox' ? { extraPrefsFirefox: FIREFOX_PREFS } : {}) });
+  return puppeteer.launch({ browser: firefox ? 'firefox' : 'chrome',
+    executablePath: engine === ENGINE ? findBrowser() : findBrowser(BROWSERS[firefox ? 'firefox' : 'chromium']),
+    headless: true, args,
+    ...(firefox ? { extraPrefsFirefox: FIREFOX_PREFS } : {}) });
 }
 
 // Firefox as a test needs it: no first-run pages, no updates or reports sent anywhere.
@@ -87,11 +92,12 @@ const FIREFOX_PREFS = {
   'toolkit.telemetry.reportingpolicy.firstRun': false,
 };
 
-// CP866 bytes of a text of ASCII and Russian letters.
+// CP866 bytes of a text of ASCII, Russian letters and the figures' half blocks.
 export function cp866(text) {
   return Buffer.from([...text].map((ch) => {
     const c = ch.codePointAt(0);
     if (c < 0x80) return c;
+    if (ch === '\u2584') return 0xdc;  // the lower half block of the figures' bars
     if (c >= 0x410 && c <= 0x42f) return 0x80 + c - 0x410;
     if (c >= 0x430 && c <= 0x43f) return 0xa0 + c - 0x430;
     if (c >= 0x440 && c <= 0x44f) return 0xe0 + c - 0x440;
@@ -158,19 +164,43 @@ export async function canvasRows(page) {
   return run.stdout.toString().split('\n').slice(0, 25).map((line) => line.replace(/ +$/, ''));
 }
 
-// The page's text rows of the screen (its live region).
-export function textRows(page) {
-  return page.$$eval('#rows div', (rows) => rows.map((row) => row.textContent));
+// The page's reading of the screen (its live region): each element as its tag, class, words
+// and language.
+export function reading(page) {
+  return page.$$eval('#reading > *', (parts) => parts.map((part) => ({ tag: part.localName,
+    className: part.className, text: part.textContent, lang: part.lang,
+    spans: [...part.querySelectorAll('[lang]')].map((span) => span.lang) })));
 }
 
-// Waits until row n (from 1) of the page's text shows the text; the screen on failure.
+// Waits until the canvas shows the text on row n (from 1); the screen on failure.
 export async function waitRow(page, n, text, what = '') {
+  let rows = [];
   for (let i = 0; i < 300; i++) {
-    if ((await textRows(page))[n - 1] === text) return;
+    rows = await canvasRows(page);
+    if (rows[n - 1] === text) return rows;
     await sleep(100);
   }
-  const rows = await textRows(page);
   throw new Error(`${what}: row ${n} never showed '${text}'; the screen:\n${rows.join('\n')}`);
+}
+
+// Waits until the reading's first element has the words; the reading on failure.
+export async function waitReading(page, first, what = '') {
+  for (let i = 0; i < 300; i++) {
+    const parts = await reading(page);
+    if (parts[0]?.text === first) return parts;
+    await sleep(100);
+  }
+  throw new Error(`${what}: the reading never began with '${first}': ` +
+    JSON.stringify(await reading(page)));
+}
+
+// Waits until the screen is at rest: the reading holds the title.
+export async function waitRest(page, what = '') {
+  for (let i = 0; i < 300; i++) {
+    if ((await reading(page)).some((part) => part.className === 'title')) return;
+    await sleep(100);
+  }
+  throw new Error(`${what}: the screen never came to rest`);
 }
 
 export async function waitStatus(page, what = '') {
@@ -217,4 +247,15 @@ export function countWork(page) {
 
 export function workDone(page) {
   return page.evaluate(() => ({ ...window.ran }));
+}
+
+// axe-core's violations on the page as it stands, as "rule: target" lines.
+export async function axeViolations(page) {
+  const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
+  await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  return page.evaluate(async () => {
+    const found = await window.axe.run(document);
+    return found.violations.flatMap((rule) =>
+      rule.nodes.map((node) => `${rule.id}: ${node.target.join(' ')}: ${node.failureSummary}`));
+  });
 }

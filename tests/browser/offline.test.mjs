@@ -81,8 +81,8 @@ async function waitFor(what, check) {
 async function consult(page, first, what) {
   await h.waitRow(page, 1, h.PROMPT, what);
   await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
-  await h.waitRow(page, 23, TOP, what);
-  assert.match((await h.textRows(page))[0], first, what);
+  const rows = await h.waitRow(page, 23, TOP, what);
+  assert.match(rows[0], first, what);
 }
 
 // The requests the server answers, as 'status path', from now on.

@@ -1,7 +1,8 @@
-// The browser build in headless Chromium: whole consultations by keys and by taps, the screen
-// read back from the canvas and matched against the font, the page's text rows, the books,
-// a missing book, a page that cannot run (not isolated, no WebAssembly threads), and which keys
-// are keystrokes.
+// The browser build in headless Chromium: whole consultations by keys alone and by taps, the
+// screen read back from the canvas and matched against the font, the page's reading of it
+// (the live region), zoom and phones, axe-core's checks, the books, a missing book, a page that
+// cannot run (not isolated, no WebAssembly threads), and which keys are keystrokes. No case
+// leaves an uncaught error.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -13,10 +14,36 @@ h.needBrowserBuild(BUILD);
 const TOP = '╔' + '═'.repeat(53) + '╤' + '═'.repeat(24) + '╗';
 const BOTTOM = '╚' + '═'.repeat(53) + '╧' + '═'.repeat(24) + '╝';
 const TITLE = ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■';  // at rest on columns 33 to 49
-const english = (n) => [`Hexagram ${n}`, `The second line of ${n}.`,
-  `Третья строка ${n}.`];
-const russian = (n) => [`Гексаграмма ${n}`, 'Вторая строка.'];
+const BANNER = 'HEXORA - the Book of Changes, cast by your own hand; Free software, 2026';
+
+// Records as the books lay them out: the name, the trigrams, the figure drawn from the top
+// line down with the judgement beside it, then paragraphs between blank lines. The lines of
+// hexagram n, from the bottom up, follow the bits of n - 1.
+const linesOf = (n) => [0, 1, 2, 3, 4, 5].map((i) => ((n - 1) >> i) & 1 ? 'broken' : 'whole');
+const bar = (line) => line === 'whole' ? '▄'.repeat(8) : '▄▄▄  ▄▄▄';
+const figure = (n, beside) => linesOf(n).reverse().map((line, i) =>
+  `  ${bar(line)}${beside[i] ? '   ' + beside[i] : ''}`);
+const english = (n) => [`${n}. Name ${n} - Its meaning`, 'Above: Fire (Li). Below: Water (Kan).',
+  '', ...figure(n, ['Judgement: the first line', `of the judgement of ${n}.`]), '',
+  'Image: one line.', '', 'Advice: two lines', 'of advice.'];
+const russian = (n) => [`${n}. Имя ${n} - Смысл`, 'Вверху: Огонь. Внизу: Вода.', '',
+  ...figure(n, ['Суждение: первая строка', 'и вторая.']), '', 'Совет: одна строка.'];
 const BOOKS = { 'hexora.dat': h.book(english), 'ru/hexora.dat': h.book(russian) };
+
+// The reading of record n at rest, as h.reading gives it (tag, class, words).
+const figureWords = (n, name) => `The figure of hexagram ${n}, ${name}, from the bottom line ` +
+  `up: ${linesOf(n).join(', ')}.`;
+const TAIL = [['p', 'title', 'КНИГА ПЕРЕМЕН'], ['p', 'frame', BANNER]];
+const READINGS = {
+  english: (n) => [['h2', '', `${n}. Name ${n} - Its meaning`],
+    ['p', '', 'Above: Fire (Li). Below: Water (Kan).'],
+    ['p', 'figure', figureWords(n, `Name ${n} - Its meaning`)],
+    ['p', '', `Judgement: the first line of the judgement of ${n}.`],
+    ['p', '', 'Image: one line.'], ['p', '', 'Advice: two lines of advice.'], ...TAIL],
+  russian: (n) => [['h2', '', `${n}. Имя ${n} - Смысл`], ['p', '', 'Вверху: Огонь. Внизу: Вода.'],
+    ['p', 'figure', figureWords(n, `Имя ${n} - Смысл`)],
+    ['p', '', 'Суждение: первая строка и вторая.'], ['p', '', 'Совет: одна строка.'], ...TAIL],
+};
 
 let browser;
 before(async () => { browser = await h.launch(); });
@@ -24,18 +51,26 @@ after(async () => { await browser?.close(); });
 
 // Runs body(page) on a page of its own: the page's files with the books, served (isolated
 // unless said), in a fresh browser context that counts the frames and timers the page runs;
-// setup(page) comes before the page loads.
-async function onPage({ books = BOOKS, query = '', viewport = { width: 1024, height: 800 },
-  isolated = true, setup = async () => {} }, body) {
-  const served = await h.site(BUILD, books, { isolated });
-  const context = await browser.createBrowserContext();
+// setup(page) comes before the page loads. Any uncaught error on the page fails the case.
+async function onPage({ books = BOOKS, query = '', viewport = { width: 1280, height: 800 },
+  isolated = true, setup = async () => {}, engine = browser }, body) {
+  const served = await h.site(BUILD, books, { isolated, worker: true });
+  const context = await engine.createBrowserContext();
+  const errors = [];
   try {
     const page = await context.newPage();
+    page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error' && !/^Failed to load resource/.test(message.text()))
+        errors.push(`console: ${message.text()}`);
+    });
     await page.setViewport(viewport);
     await h.countWork(page);
     await setup(page);
     await page.goto(served.url + query);
     await body(page);
+    await h.sleep(300);
+    assert.deepEqual(errors, [], 'errors on the page');
   } finally {
     await context.close();
     served.close();
@@ -43,34 +78,52 @@ async function onPage({ books = BOOKS, query = '', viewport = { width: 1024, hei
 }
 
 // The screen once the title has come to rest: rows 1 to 3 hold the record, the banner's rows
-// their frame, and the canvas shows what the text rows say.
+// their frame; the reading says it in words. Gives the canvas's rows and n.
 async function checkScreen(page, record, what) {
   await h.waitRow(page, 23, TOP, what);
-  await h.waitRow(page, 21, TITLE, `${what}: the title at rest`);
-  const rows = await h.textRows(page);
-  const n = Number(/(\d+)/.exec(rows[0])?.[1]);
-  assert.deepEqual(rows.slice(0, record(n).length), record(n), `${what}: the record's rows`);
-  const canvas = await h.canvasRows(page);
-  assert.deepEqual(canvas, rows, `${what}: the canvas against the text rows`);
-  assert.equal(canvas[20], TITLE);
+  const canvas = await h.waitRow(page, 21, TITLE, `${what}: the title at rest`);
+  const n = Number(/(\d+)/.exec(canvas[0])?.[1]);
+  assert.deepEqual(canvas.slice(0, record(n).length), record(n), `${what}: the record's rows`);
   assert.equal(canvas[22], TOP);
   assert.equal(canvas[24], BOTTOM);
   assert.equal(canvas[23][0] + canvas[23][54] + canvas[23][79], '║│║', `${what}: row 24`);
-  return canvas;
+  const expected = READINGS[record.name](n);
+  const parts = await h.waitReading(page, expected[0][2], what);
+  assert.deepEqual(parts.map((part) => [part.tag, part.className, part.text]), expected,
+    `${what}: the reading`);
+  return { canvas, n, parts };
 }
 
-test('a whole consultation: modifiers are no keystrokes, the screen at any size', () =>
-  onPage({}, async (page) => {
+// Counts the changes of the live region from now on: window.changes.
+const countChanges = (page) => page.evaluate(() => {
+  window.changes = 0;
+  new MutationObserver(() => { window.changes++; }).observe(document.getElementById('reading'),
+    { subtree: true, childList: true, characterData: true, attributes: true });
+});
+
+const focused = (page) => page.evaluate(() => document.activeElement?.id || '');
+const status = (page) => page.$eval('#status', (line) => line.dataset.status);
+
+test('a whole consultation: modifiers are no keystrokes, the screen at any size, the reading kept',
+  () => onPage({}, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
-    assert.equal((await h.canvasRows(page))[0], h.PROMPT, 'the prompt in the font');
+    assert.deepEqual(await h.reading(page), [{ tag: 'p', className: '', text: h.PROMPT, lang: '',
+      spans: [] }], 'the prompt read');
     await h.press(page, ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'CapsLock']);
     await h.sleep(800);
-    assert.equal((await h.textRows(page))[22], '', 'six modifiers opened the screen');
+    assert.equal((await h.canvasRows(page))[22], '', 'six modifiers opened the screen');
     await h.press(page, ['a', 'b', 'c', 'd', 'e']);
     await h.sleep(800);
-    assert.equal((await h.textRows(page))[22], '', 'five keys opened the screen');
+    assert.equal((await h.canvasRows(page))[22], '', 'five keys opened the screen');
+
+    // From the sixth key the live region changes once: when the title has come to rest.
+    await countChanges(page);
     await h.press(page, ['f']);
-    const screen = await checkScreen(page, english, 'consultation');
+    await h.sleep(2000);
+    assert.equal(await page.evaluate(() => window.changes), 0, 'read during the scroll');
+    const { canvas: screen, n } = await checkScreen(page, english, 'consultation');
+    await h.sleep(1000);
+    assert.equal(await page.evaluate(() => window.changes), 1, 'changes of the live region');
 
     // At rest nothing runs on the page.
     const before = await h.workDone(page);
@@ -93,56 +146,248 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size'
       assert.deepEqual(await h.canvasRows(page), screen, `${at}: the screen`);
     }
 
+    // The closing key: the text mode back, with the cursor (no glyph: a line under a blank)
+    // on row 2; the status names the hexagram and its reading stays, shown.
     await h.press(page, ['Enter']);
     assert.equal(await h.waitStatus(page, 'closing key'), 0);
     assert.equal(await page.$eval('#status', (line) => line.textContent),
-      'The consultation has ended.');
-    // The text mode back, with the cursor (no glyph: a line under a blank) on row 2.
+      `${n}. Name ${n} - Its meaning. The consultation has ended.`);
     const blank = new Array(23).fill('');
     assert.deepEqual(await h.canvasRows(page), [h.PROMPT, '\uFFFD', ...blank], 'the text mode');
-    assert.deepEqual(await h.textRows(page), [h.PROMPT, '', ...blank]);
+    assert.deepEqual((await h.reading(page)).map((part) => [part.tag, part.className, part.text]),
+      READINGS.english(n), 'the reading after the end');
+    assert.equal(await page.$eval('#show-text', (button) => button.ariaExpanded), 'true');
+    assert.equal(await page.$eval('#text', (text) => text.getBoundingClientRect().height > 100),
+      true, 'the reading shown');
 
     // One more key: a fresh run, which holds one more consultation.
     await h.press(page, ['x']);
-    await h.sleep(500);
-    assert.equal(await page.$eval('#status', (line) => line.dataset.status), undefined);
+    await h.waitReading(page, h.PROMPT, 'the second run');
+    assert.equal(await status(page), undefined);
     await h.press(page, ['1', '2', '3', '4', '5', '6']);
     await checkScreen(page, english, 'the second run');
     await h.press(page, ['Escape']);
     assert.equal(await h.waitStatus(page, 'the second run'), 0);
   }));
 
-const PHONE = { width: 400, height: 800, hasTouch: true, isMobile: true };
+// A key during the title's scroll closes the screen: its reading comes then, once, and stays.
+test('a key during the scroll: the screen read once at the end', () =>
+  onPage({}, async (page) => {
+    await h.waitRow(page, 1, h.PROMPT, 'start');
+    await h.press(page, ['a', 'b', 'c', 'd', 'e']);
+    await countChanges(page);
+    await h.press(page, ['f']);
+    const canvas = await h.waitRow(page, 23, TOP, 'the sixth key');
+    await h.sleep(1000);
+    await h.press(page, ['g']);
+    assert.equal(await h.waitStatus(page, 'a key during the scroll'), 0);
+    const n = Number(/(\d+)/.exec(canvas[0])[1]);
+    assert.deepEqual((await h.reading(page)).map((part) => [part.tag, part.className, part.text]),
+      READINGS.english(n), 'the reading at the end');
+    assert.equal(await page.evaluate(() => window.changes), 1, 'changes of the live region');
+    assert.equal(await page.$eval('#status', (line) => line.textContent),
+      `${n}. Name ${n} - Its meaning. The consultation has ended.`);
+  }));
 
-test('taps are keystrokes; the button starts a new consultation', () =>
+// The other engine, where it is installed: a consultation, and an exit without an error.
+const firefox = h.findFirefox();
+test('in Firefox: a whole consultation, no uncaught error at its end',
+  { skip: (!firefox && 'no Firefox is installed') ||
+    (h.ENGINE === 'firefox' && 'the whole suite runs in Firefox') }, async () => {
+    const engine = await h.launch('firefox');
+    try {
+      await onPage({ engine }, async (page) => {
+        await h.waitReading(page, h.PROMPT, 'start');
+        assert.equal(await focused(page), 'screen', 'the focus at load');
+        await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
+        await h.waitRest(page, 'Firefox');
+        const n = Number(/(\d+)/.exec((await h.reading(page))[0].text)[1]);
+        assert.deepEqual((await h.reading(page)).map((p) => [p.tag, p.className, p.text]),
+          READINGS.english(n), 'the reading');
+        await h.press(page, ['Enter']);
+        assert.equal(await h.waitStatus(page, 'Firefox'), 0);
+      });
+    } finally {
+      await engine.close();
+    }
+  });
+
+// Keys reach the program only from the screen, which has the focus at load and shows it; Tab
+// and Shift-Tab move the focus, at the prompt and at rest; Enter and Space work the buttons.
+test('a consultation by keyboard alone: Tab moves the focus and is no keystroke', () =>
+  onPage({}, async (page) => {
+    await h.waitRow(page, 1, h.PROMPT, 'start');
+    assert.equal(await focused(page), 'screen', 'the focus at load');
+    const ring = await page.$eval('#screen', (screen) => {
+      const style = getComputedStyle(screen);
+      return { style: style.outlineStyle, width: parseFloat(style.outlineWidth) };
+    });
+    assert.equal(ring.style, 'solid', 'a focus ring');
+    assert.ok(ring.width >= 2, `a focus ring of ${ring.width} px`);
+
+    const path = [];
+    for (let i = 0; i < 3; i++) {
+      await h.press(page, ['Tab']);
+      path.push(await focused(page));
+    }
+    assert.deepEqual(path, ['book-en', 'book-ru', 'show-text'], 'Tab through the page');
+    await h.press(page, ['Enter']);
+    assert.equal(await page.$eval('#show-text', (button) => button.ariaExpanded), 'true', 'Enter');
+    await h.press(page, [' ']);
+    assert.equal(await page.$eval('#show-text', (button) => button.ariaExpanded), 'false', 'Space');
+    await h.press(page, ['a', 'b']);  // keys on the button: none for the program
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.down('Shift');
+      await h.press(page, ['Tab']);
+      await page.keyboard.up('Shift');
+    }
+    assert.equal(await focused(page), 'screen', 'Shift-Tab back to the screen');
+
+    await h.press(page, ['1', '2', '3', '4', '5']);
+    await h.sleep(800);
+    assert.equal((await h.canvasRows(page))[22], '', 'Tab, Enter, Space or a key on the button cast');
+    await h.press(page, ['6']);
+    const { canvas } = await checkScreen(page, english, 'by keyboard');
+
+    // At rest, Tab leaves the screen and Shift-Tab comes back: the consultation goes on.
+    await h.press(page, ['Tab']);
+    assert.equal(await focused(page), 'book-en');
+    await page.keyboard.down('Shift');
+    await h.press(page, ['Tab']);
+    await page.keyboard.up('Shift');
+    assert.equal(await focused(page), 'screen');
+    await h.sleep(500);
+    assert.equal(await status(page), undefined, 'Tab at rest ended the consultation');
+    assert.deepEqual(await h.canvasRows(page), canvas, 'the screen after Tab');
+    await h.press(page, ['Enter']);
+    assert.equal(await h.waitStatus(page, 'closing key'), 0);
+    assert.equal(await focused(page), 'screen', 'the focus after the end');
+
+    // Enter on a link follows it: the Russian book, its screen focused again.
+    await h.press(page, ['Tab', 'Tab']);
+    assert.equal(await focused(page), 'book-ru');
+    await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+    assert.match(page.url(), /\?book=ru$/);
+    await h.waitReading(page, h.PROMPT, 'the Russian book');
+    assert.equal(await focused(page), 'screen', 'the focus on the new page');
+  }));
+
+// Browser zoom as it is seen from the page: fewer CSS pixels, each of more device pixels. The
+// screen grows on the device, and the page stays within the window's width.
+test('zoom at 200 % and 400 % enlarges the screen; the text reflows', () =>
+  onPage({}, async (page) => {
+    await h.waitRow(page, 1, h.PROMPT, 'start');
+    const prompt = await h.canvasRows(page);
+    const sizes = {};
+    for (const zoom of [1, 2, 4]) {
+      await page.setViewport({ width: 1280 / zoom, height: 800 / zoom, deviceScaleFactor: zoom });
+      await h.sleep(400);
+      const seen = await page.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return { device: box.width * devicePixelRatio, scroll: document.documentElement.scrollWidth,
+          width: innerWidth };
+      });
+      assert.ok(seen.scroll <= seen.width, `${zoom * 100} %: the page ${seen.scroll} px wide in ${seen.width}`);
+      assert.deepEqual(await h.canvasRows(page), prompt, `${zoom * 100} %: the screen`);
+      sizes[zoom] = seen.device;
+    }
+    assert.ok(sizes[2] > sizes[1] * 1.05 && sizes[4] > sizes[1] * 1.05,
+      `device pixels across the screen at 100, 200, 400 %: ${JSON.stringify(sizes)}`);
+  }));
+
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const LANDSCAPE = { ...PHONE, width: 844, height: 390 };
+
+// What a phone shows: the screen across the width, or as tall as the window; the reading in
+// wrapped paragraphs at a readable size, within the width; controls of 24 px and more.
+async function checkPhone(page, what) {
+  const seen = await page.evaluate(() => {
+    const box = (id) => document.getElementById(id).getBoundingClientRect();
+    const controls = [...document.querySelectorAll('a, button')].filter((c) => c.offsetParent)
+      .map((c) => ({ id: c.id, w: c.getBoundingClientRect().width, h: c.getBoundingClientRect().height }));
+    const paragraphs = [...document.querySelectorAll('#reading p')];
+    // The window's width less a scroll bar's, as Firefox, which emulates no phone, shows one.
+    const { clientWidth: width, clientHeight: height } = document.documentElement;
+    return { screen: box('screen').toJSON(), width, height,
+      scroll: document.documentElement.scrollWidth, controls,
+      font: Math.min(...paragraphs.map((p) => parseFloat(getComputedStyle(p).fontSize))),
+      right: Math.max(...paragraphs.map((p) => p.getBoundingClientRect().right)),
+      shown: document.getElementById('show-text').ariaExpanded };
+  });
+  assert.equal(seen.shown, 'true', `${what}: the reading shown at once`);
+  assert.ok(seen.font >= 16, `${what}: the reading at ${seen.font} px`);
+  assert.ok(seen.right <= seen.width && seen.scroll <= seen.width, `${what}: wider than the window`);
+  for (const control of seen.controls)
+    assert.ok(control.w >= 24 && control.h >= 24, `${what}: ${control.id} of ${control.w}x${control.h}`);
+  return seen;
+}
+
+test('a phone: taps are keystrokes, the screen fills the width or the height', () =>
   onPage({ viewport: PHONE }, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
     // Firefox's driver emulates no touch screen to the page's media queries.
     if (h.ENGINE === 'chromium')
       assert.equal(await page.$eval('#touch', (line) => line.hidden), false, 'no line about taps');
-    const box = await (await page.$('#screen')).boundingBox();
     const tap = async () => {
+      const box = await (await page.$('#screen')).boundingBox();
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
       await h.sleep(150);
     };
-    for (let i = 0; i < 6; i++) await tap();
-    await checkScreen(page, english, 'taps');
+    for (let i = 0; i < 5; i++) await tap();
+    await h.sleep(800);
+    assert.equal((await h.canvasRows(page))[22], '', 'five taps opened the screen');
+    await tap();
+    const { parts } = await checkScreen(page, english, 'taps');
+    const portrait = await checkPhone(page, 'portrait');
+    assert.equal(portrait.screen.width, portrait.width, 'the screen across the width');
+    assert.ok(parts.length >= 6, 'the reading in paragraphs');
+
+    await page.setViewport(LANDSCAPE);
+    await h.sleep(400);
+    const landscape = await checkPhone(page, 'landscape');
+    assert.equal(landscape.screen.top, 0);
+    // Within a pixel's rounding: Firefox lays the box out in fractions of a pixel.
+    assert.ok(Math.abs(landscape.screen.height - landscape.height) < 0.5,
+      `the screen as tall as the window: ${landscape.screen.height} of ${landscape.height}`);
+    assert.ok(landscape.screen.width > portrait.screen.width, 'smaller in landscape');
     await tap();
     assert.equal(await h.waitStatus(page, 'closing tap'), 0);
 
-    await page.click('#again');
-    await h.sleep(500);
+    await page.tap('#again');
+    await h.waitReading(page, h.PROMPT, 'the new consultation');
     assert.equal(await page.$eval('#again', (button) => button.hidden), true);
     for (let i = 0; i < 6; i++) await tap();
     await checkScreen(page, english, 'the new consultation');
   }));
 
-test('?book=ru shows the Russian book', () =>
+test('?book=ru: the Russian book, its words marked as Russian', () =>
   onPage({ query: '?book=ru' }, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
     await h.press(page, ['q', 'w', 'e', 'r', 't', 'y']);
-    await checkScreen(page, russian, 'the Russian book');
+    const { parts } = await checkScreen(page, russian, 'the Russian book');
+    assert.deepEqual(parts.map((part) => [part.lang, part.spans]),
+      [['ru', []], ['ru', []], ['', ['ru']], ['ru', []], ['ru', []], ['ru', []], ['', []]],
+      'languages of the reading');
+    await h.press(page, ['z']);
+    assert.equal(await h.waitStatus(page, 'closing key'), 0);
+    assert.deepEqual(await page.$$eval('#status [lang]', (parts) => parts.map((p) => p.lang)),
+      ['ru'], 'the hexagram\'s name in the status');
   }));
+
+// axe-core's rules, WCAG's and its best practices, on the page at each stage of a run.
+for (const [what, viewport] of [['desktop', undefined], ['phone', PHONE]]) {
+  test(`axe-core finds nothing at the prompt, at rest and after the end (${what})`, () =>
+    onPage({ viewport }, async (page) => {
+      await h.waitRow(page, 1, h.PROMPT, 'start');
+      assert.deepEqual(await h.axeViolations(page), [], 'at the prompt');
+      await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
+      await checkScreen(page, english, what);
+      assert.deepEqual(await h.axeViolations(page), [], 'at rest');
+      await h.press(page, ['g']);
+      assert.equal(await h.waitStatus(page, 'closing key'), 0);
+      assert.deepEqual(await h.axeViolations(page), [], 'after the end');
+    }));
+}
 
 // Named keys and repeats are keystrokes; the browser's own shortcuts keep their default, and
 // only the keys that would move the page lose theirs while the program reads the keys.
@@ -154,15 +399,15 @@ test('named keys and repeats are keystrokes; shortcuts keep working', () =>
       await h.sleep(150);
     }
     await page.keyboard.up('x');
-    const send = (key, ctrlKey = false) => page.evaluate((key, ctrlKey) =>
-      !window.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, cancelable: true })),
-    key, ctrlKey);
+    const send = (key, ctrlKey = false) => page.$eval('#screen', (screen, key, ctrlKey) =>
+      !screen.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, cancelable: true,
+        bubbles: true })), key, ctrlKey);
     const prevented = {};
-    for (const [key, ctrl] of [['F5'], ['Tab'], ['r', true]]) {
+    for (const [key, ctrl] of [['F5'], ['Tab'], ['r', true], ['Enter']]) {
       prevented[(ctrl ? 'Ctrl-' : '') + key] = await send(key, ctrl);
       await h.sleep(150);
     }
-    assert.deepEqual(prevented, { F5: false, Tab: false, 'Ctrl-r': false });
+    assert.deepEqual(prevented, { F5: false, Tab: false, 'Ctrl-r': false, Enter: false });
     await checkScreen(page, english, 'three repeats and three named keys');
     assert.equal(await send('ArrowDown'), true, 'an arrow would scroll the page');
     assert.equal(await h.waitStatus(page, 'the arrow as closing key'), 0);
@@ -185,8 +430,13 @@ for (const [what, books, setup] of [['no data file', {}, undefined],
       const canvas = await h.canvasRows(page);
       assert.equal(canvas[0], 'Unable to open data file');
       assert.equal(canvas[22], TOP, 'the banner stands under the message');
+      const message = [['h2', 'Unable to open data file'], ['p', BANNER]];
+      const words = async () => (await h.reading(page)).map((part) => [part.tag, part.text]);
+      await h.waitReading(page, 'Unable to open data file', what);
+      assert.deepEqual(await words(), message, `${what}: the reading`);
       await h.press(page, ['Enter']);
       assert.equal(await h.waitStatus(page, what), 3);
+      assert.deepEqual(await words(), message, `${what}: the reading after the end`);
       assert.equal(await page.$eval('#status', (line) => line.textContent),
         'The data file cannot be opened (status 3).');
       assert.match(await page.$eval('#notes', (line) => line.textContent),
@@ -203,8 +453,14 @@ const noThreads = (page) => page.evaluateOnNewDocument(() => {
   };
 });
 
+// A browser that runs no service worker for the page (plain http to another machine, some
+// private windows), so that the worker cannot give it the isolation its server does not.
+const noWorker = (page) => page.evaluateOnNewDocument(() => {
+  delete Navigator.prototype.serviceWorker;
+});
+
 for (const [what, options, words] of [
-  ['a page that is not isolated', { isolated: false }, [/not cross-origin isolated/,
+  ['a page that is not isolated', { isolated: false, setup: noWorker }, [/not cross-origin isolated/,
     /Cross-Origin-Opener-Policy: same-origin/, /Cross-Origin-Embedder-Policy: require-corp/]],
   ['a browser without WebAssembly threads', { setup: noThreads }, [/no WebAssembly threads/]],
 ]) {
@@ -214,6 +470,6 @@ for (const [what, options, words] of [
       text: line.textContent }));
     assert.equal(explain.hidden, false);
     for (const word of words) assert.match(explain.text, word);
-    assert.deepEqual(await h.textRows(page), new Array(25).fill(''), 'a run started');
+    assert.deepEqual(await h.reading(page), [], 'a run started');
   }));
 }

@@ -1,26 +1,29 @@
 // The terminal back end of `hexora`: the keyboard is standard input, the monitor is the
-// controlling terminal, driven through terminfo. A display thread shows video memory while
-// mode 6 is in force and handles the signals; one restore routine puts the terminal back.
-// The prompt needs none of the screen: the terminal's description, the characters of the codes
-// and the display thread are made when mode 6 is first asked for.
+// controlling terminal, driven through terminfo. Each frame the machine hands in mode 6 is
+// written at once, as the changes since the last; a signal thread redraws after a resize or a
+// suspension and handles the signals; one restore routine puts the terminal back. The prompt
+// needs none of the screen: the terminal's description and the characters of the codes are
+// made when mode 6 is first asked for.
 #include "capability.h"
 #include "cellmap.h"
 #include "cga.h"
 #include "cp866.h"
+#include "data_finder.h"
 #include "keys.h"
-#include "machine.h"
+#include "backend.h"
 #include "screen_writer.h"
 #include "terminal_probe.h"
 #include "terminal_text.h"
+#include "signals.h"
 #include "tty.h"
 #include "utf8.h"
 
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
@@ -37,7 +40,6 @@
 namespace {
 
 constexpr int rows = cga::rows, cols = cga::cols;
-constexpr auto tick = std::chrono::microseconds(1000000 / 60);
 constexpr int key_fd = STDIN_FILENO;
 
 // The terminal's sequences, from terminfo with padding removed.
@@ -52,12 +54,13 @@ struct Sequences {
   WriterSequences writer;
 };
 
-// Set once on the program's thread before the threads that read them start (the wake pipe in
-// BE_START, with the keyboard mode, the rest by prepare()); only read afterwards, from anywhere.
+// Set once on the program's thread: the wake pipe in BE_START before the signal thread starts,
+// the keyboard mode after it, the rest by prepare() before the first frame; only read
+// afterwards, from anywhere.
 struct Setup {
   int term_fd = -1;             // the controlling terminal: the display
   bool can_show = false;        // terminfo can address its cursor
-  int wake_pipe[2] = {-1, -1};  // wakes the display thread: a zero byte, or a signal's number
+  int wake_pipe[2] = {-1, -1};  // wakes the signal thread: a signal's number
   Sequences seq;
   char leave_bytes[256];        // seq.leave in fixed storage, for a signal handler to write
   size_t leave_length = 0;
@@ -71,13 +74,8 @@ ReplyBox replies;
 // Lock-free: signal handlers and every thread touch these.
 struct Shared {
   std::atomic<bool> alt_screen{false};  // the alternate screen is in force
-  std::atomic<bool> woken{false};       // a zero byte waits in the wake pipe
   std::atomic<bool> ending{false};      // the run is on its way out: no write waits any more
-  // The key read is about to sleep: the keystrokes entered so far, plus a flag in bit 32.
-  // While no keystroke comes after it, video memory cannot change.
-  std::atomic<uint64_t> keyread_mark{0};
-  std::atomic<uint32_t> keystrokes{0};
-  std::atomic<bool> display_started{false};  // from now on the display thread reads the pipe
+  std::atomic<bool> display_started{false};  // from now on the signal thread reads the pipe
   std::atomic<bool> finished{false};         // restored for the exit: nothing more is shown
 } shared;
 
@@ -87,6 +85,7 @@ struct Display {
   std::recursive_mutex lock;
   bool showing = false;  // mode 6 is shown
   int height = rows, width = cols;
+  uint8_t video[cga::page_size];       // the last frame's page, for a redraw
   uint8_t seen[rows][cols][8];         // the cell bytes at the last scan
   uint8_t codes[rows][cols];           // the code those bytes show
   TerminalFacts facts;                 // the locale's part from the start, the terminal's
@@ -95,11 +94,12 @@ struct Display {
 } display;
 
 // The terminal is written without blocking. A frame waits while the terminal takes nothing (a
-// slow line, or output stopped by Ctrl-S) until the run is on its way out.
+// slow line, or output stopped by Ctrl-S) until the run is on its way out; then the rest of it
+// is left unsent.
 void write_all(const std::string &out) {
   const char *p = out.data();
   size_t n = out.size();
-  while (n > 0) {
+  while (n > 0 && !shared.ending) {
     ssize_t w = write(setup.term_fd, p, n);
     if (w > 0) {
       p += w;
@@ -141,14 +141,6 @@ void write_leaving(const char *p, size_t n) {
   }
 }
 
-// One zero byte waits in the pipe at most, however many keystrokes come, so the pipe never
-// fills up and a signal's byte always finds room.
-void wake() {
-  if (shared.woken.exchange(true)) return;
-  char zero = 0;
-  [[maybe_unused]] ssize_t w = write(setup.wake_pipe[1], &zero, 1);
-}
-
 // The one restore routine: the cursor shown, the alternate screen left, the keyboard's terminal
 // modes as they were. Each part is undone once, however often this runs and from wherever: the
 // exit, a signal, a crash, a suspension. Only write, poll, tcflush, tcgetattr and tcsetattr:
@@ -166,14 +158,34 @@ std::string cap(const char *name) {
 
 std::string move_to(int row, int col) { return capability::with_numbers(setup.seq.cup, row, col); }
 
+// TERM as a message names it: its control bytes escaped, and no longer than a line.
+std::string term_named() {
+  const char *term = getenv("TERM");
+  std::string t = term ? term : "";
+  return "TERM=" + data_finder::shown(t.size() > 64 ? t.substr(0, 64) + "..." : t);
+}
+
+// Why the terminal's description was not read, from setupterm's status.
+std::string why_no_description(int status) {
+  const char *term = getenv("TERM");
+  if (!term || !*term) return "TERM is empty or not set: no terminal description to draw the screen with";
+  if (strlen(term) > 128)
+    return "TERM is too long to name a terminal (" + std::to_string(strlen(term)) + " bytes)";
+  if (status == 1) return term_named() + " is a hardcopy terminal";
+  if (status == -1) return "no terminfo database to look up " + term_named() + " in";
+  return "no terminfo entry for " + term_named();
+}
+
 // Reads the terminal's description on term_fd; the graphics mode can be shown when the cursor
-// can be addressed with numbers.
-void describe() {
+// can be addressed with numbers. When it cannot, the reason.
+std::string describe() {
   int status = 0;
-  if (setupterm(nullptr, setup.term_fd, &status) != 0) return;
+  if (setupterm(nullptr, setup.term_fd, &status) != 0) return why_no_description(status);
   Sequences &seq = setup.seq;
   seq.cup = cap("cup");
-  if (seq.cup.empty() || !capability::takes_only_numbers(seq.cup)) return;
+  if (seq.cup.empty()) return term_named() + " cannot move its cursor (its terminfo entry has no cup)";
+  if (!capability::takes_only_numbers(seq.cup))
+    return term_named() + ": its cursor address (cup) takes more than numbers";
   seq.clear = cap("clear");
   seq.enter = cap("smcup") + cap("enacs");
   seq.hide = cap("civis");
@@ -197,14 +209,18 @@ void describe() {
   };
   w.insert_char = one("ich1", "ich");
   w.delete_char = one("dch1", "dch");
+  w.line_insert = one("il1", "il");
   w.smacs = seq.smacs;
   w.rmacs = seq.rmacs;
   w.scrolls_at_end = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   w.park_cursor = seq.hide.empty();
-  if (seq.leave.size() > sizeof setup.leave_bytes) return;
+  if (seq.leave.size() > sizeof setup.leave_bytes)
+    return term_named() + ": the sequences that leave the screen take " + std::to_string(seq.leave.size()) +
+           " bytes, over " + std::to_string(sizeof setup.leave_bytes);
   memcpy(setup.leave_bytes, seq.leave.data(), seq.leave.size());
   setup.leave_length = seq.leave.size();
   setup.can_show = true;
+  return "";
 }
 
 void measure() {
@@ -224,8 +240,11 @@ void read_locale() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
   display.facts.locale_set = locale_set_of(locale);
   static std::array<std::string, 256> own;
+  static std::array<char32_t, 128> shown;
   for (int c = 0; c < 256; c++) own[c] = locale_bytes(locale, cp866::chars[c]);
+  for (int b = 0x80; b < 0x100; b++) shown[b - 0x80] = locale_char(locale, uint8_t(b));
   if (locale) freelocale(locale);
+  display.facts.locale_char = [](uint8_t b) { return b >= 0x80 ? shown[b - 0x80] : char32_t(0); };
   display.facts.locale_bytes = [](char32_t ch) {
     std::optional<uint8_t> code = cp866::code_of(ch);
     return code ? own[*code] : std::string();
@@ -239,28 +258,17 @@ void read_locale() {
 // controlling one (tcgetsid fails on any other).
 bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd) != -1; }
 
-// Asks the terminal, on the cleared screen, whether it reads UTF-8 and, if so, which of the
-// font's characters it draws wider than one cell.
+// Asks the terminal, on the cleared screen, whether it reads UTF-8 and which characters it
+// draws wider than one cell; its answers come through the keyboard's reader.
 ProbeAnswer probe() {
-  const std::string home = move_to(0, 0), &ask = setup.seq.ask_cursor;
-  replies.expect(1);
-  write_all(questions({utf8::encode(utf8_test_char)}, home, ask));
-  std::vector<CursorReport> first = replies.collect(probe_patience);
-  if (first.empty()) return {};
-  std::vector<char32_t> candidates;
-  if (first[0] == CursorReport{1, 2}) candidates = width_candidates();
-  std::string letters;
-  std::vector<std::string> texts;
-  for (char32_t c : candidates) texts.push_back(utf8::encode(c));
-  for (char l : line_drawing_letters()) {
-    std::string t = line_drawing_bytes(display.facts, l);
-    if (t.empty()) continue;
-    letters += l;
-    texts.push_back(t);
-  }
-  replies.expect(int(texts.size()));
-  write_all(questions(texts, home, ask));
-  return read_answers(first, candidates, letters, replies.collect(probe_patience));
+  auto ask = [](const std::vector<std::string> &texts, bool private_form,
+                std::chrono::milliseconds first, std::chrono::milliseconds patience) {
+    replies.asked(!private_form);
+    std::string_view question = private_form ? ask_private : setup.seq.ask_cursor;
+    write_all(round_bytes(texts, question, move_to(0, 0)));
+    return replies.collect(first, patience);
+  };
+  return probe_terminal(ask, display.facts, display.width);
 }
 
 // The terminal is cleared: it shows blanks, and every cell is compared afresh.
@@ -269,20 +277,19 @@ void cleared(std::string &out) {
   display.writer->cleared(!setup.seq.clear.empty());
 }
 
-// Reads video memory: the code of each cell whose bytes changed since the last scan.
+// Reads the last frame's page: the code of each cell whose bytes changed since the last scan.
 void scan() {
   for (int r = 0; r < rows; r++)
     for (int c = 0; c < cols; c++) {
       uint8_t cell[8];
-      cga::read_cell([](size_t at) { return PC_VIDEO[at].load(std::memory_order_relaxed); }, r, c,
-                     cell);
+      cga::read_cell([](size_t at) { return display.video[at]; }, r, c, cell);
       if (memcmp(cell, display.seen[r][c], 8) == 0) continue;
       memcpy(display.seen[r][c], cell, 8);
       display.codes[r][c] = cellcode(cell);
     }
 }
 
-// One frame: what changed in video memory since the last, in one write.
+// One frame: what changed on the page since the last, in one write.
 void frame() {
   scan();
   write_all(display.writer->frame(display.codes));
@@ -320,25 +327,26 @@ void resume() {
   if (display.showing) show();
 }
 
-// Suspension, resumption and a new size: the display thread's work too.
+// Suspension, resumption and a new size: the signal thread's work too.
 constexpr int noted_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 void forward(int sig);
 
-// A signal that came before the display thread started: nothing is shown yet, so only the
+// A signal that came before the signal thread started: nothing is shown yet, so only the
 // keyboard's modes are at stake, and the work is done here, with async-signal-safe calls.
 void before_display(int sig) {
   if (sig == SIGWINCH) return;
   if (sig != SIGCONT) {
     restore();
-    tty::raise_default(sig);  // ends the run, or stops it until fg
+    if (sig != SIGTSTP) PC_WRITE_NOTES();
+    signals::raise_default(sig);  // ends the run, or stops it until fg
     if (sig != SIGTSTP) _exit(128 + sig);
-    tty::catch_signal(SIGTSTP, forward, SA_RESTART);
+    signals::catch_signal(SIGTSTP, forward, SA_RESTART);
   }
   if (!shared.finished) tty::resume();
 }
 
-// Hands the signal to the display thread. Before it runs, or should the pipe fail for a signal
+// Hands the signal to the signal thread. Before it runs, or should the pipe fail for a signal
 // that ends the program, the signal is handled here.
 void forward(int sig) {
   int e = errno;
@@ -349,7 +357,8 @@ void forward(int sig) {
   else if (write(setup.wake_pipe[1], &b, 1) != 1 && sig != SIGTSTP && sig != SIGCONT &&
            sig != SIGWINCH) {
     restore();
-    tty::raise_default(sig);
+    PC_WRITE_NOTES();
+    signals::raise_default(sig);
   }
   errno = e;
 }
@@ -364,80 +373,58 @@ void signalled(int sig) {
     return;
   }
   if (sig == SIGTSTP) {
-    restore();
-    tty::raise_default(SIGTSTP);  // stops here until fg
-    tty::catch_signal(SIGTSTP, forward, SA_RESTART);
-    resume();
+    signals::stop_here(restore, [] {
+      signals::catch_signal(SIGTSTP, forward, SA_RESTART);
+      resume();
+    });
     return;
   }
-  // A signal that ends the program: restored, it ends the program by the default action, so
-  // the shell sees which signal it was.
-  shared.finished = true;
-  restore();
-  tty::raise_default(sig);
-  _exit(128 + sig);
+  // What the terminal has not yet shown is dropped, so on a slow line the exit does not wait
+  // for the rest of the screen.
+  tcflush(setup.term_fd, TCOFLUSH);
+  signals::end_by(sig);
 }
 
-// The display thread: about 60 frames a second while mode 6 is shown, none while the program
-// sleeps in the key read with its screen sent; the signals' work between frames.
-[[noreturn]] void display_thread() {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point next = Clock::now();
-  bool asleep = false;
+// The signal thread: it sleeps until a signal's number comes down the pipe, and does its work.
+[[noreturn]] void signal_thread() {
   for (;;) {
-    int timeout = -1;
-    {
-      std::lock_guard held(display.lock);
-      if (display.showing && !shared.finished && !asleep) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-        timeout = int(std::max<decltype(left)>(left, 0));
-      }
-    }
     pollfd p{setup.wake_pipe[0], POLLIN, 0};
-    if (poll(&p, 1, timeout) > 0) {
-      char buf[64];
-      ssize_t n;
-      while ((n = read(setup.wake_pipe[0], buf, sizeof buf)) > 0)
-        for (ssize_t i = 0; i < n; i++)
-          if (buf[i]) signalled(buf[i]);
-      // Only once the pipe is empty: a wake cleared before the read could have its byte read
-      // here with the flag left set, and every wake after it would then write nothing.
-      shared.woken = false;
-      asleep = false;
-    }
-    std::lock_guard held(display.lock);
-    if (!display.showing || shared.finished) continue;
-    if (Clock::now() < next) continue;
-    uint64_t mark = shared.keyread_mark.load(std::memory_order_acquire);
-    frame();
-    next = Clock::now() + tick;
-    asleep = mark && uint32_t(mark) == shared.keystrokes.load();
+    if (poll(&p, 1, -1) <= 0) continue;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(setup.wake_pipe[0], buf, sizeof buf)) > 0)
+      for (ssize_t i = 0; i < n; i++)
+        if (buf[i]) signalled(buf[i]);
   }
-}
-
-void entered() {
-  shared.keystrokes.fetch_add(1);
-  wake();
 }
 
 // What mode 6 needs, made the first time it is asked for: the terminal, its description, the
-// characters of the codes and, when the terminal can show the screen, the display thread.
+// characters of the codes.
 void prepare() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
   setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (setup.term_fd >= 0) describe();
-  if (!setup.can_show) return;
+  std::string why = setup.term_fd >= 0 ? describe()
+                                       : std::string("no terminal to show the screen on: /dev/tty: ") + strerror(errno);
+  if (!setup.can_show) {
+    PC_NOTE("hexora: " + why + "; the result is printed instead");
+    return;
+  }
   read_locale();
   setup.can_ask = answers_come_on_keyboard();
+}
+
+// From now on the signal thread takes the signals, and the program's thread blocks them, as
+// does every thread it starts afterwards: none is left waiting on a thread that sleeps in the
+// key read, and every ending signal leaves the one way, with the notes.
+void start_signal_thread() {
+  if (setup.wake_pipe[0] < 0) return;  // no pipe: the handler does the work
   shared.display_started.store(true, std::memory_order_release);
-  std::thread(display_thread).detach();
-  // From now on the display thread takes the signals, and the program's thread blocks them:
-  // none is left waiting on a thread that sleeps in the key read.
+  std::thread(signal_thread).detach();
   sigset_t taken;
   sigemptyset(&taken);
-  for (int sig : tty::ending_signals) sigaddset(&taken, sig);
+  for (int sig : signals::ending_signals) sigaddset(&taken, sig);
   for (int sig : noted_signals) sigaddset(&taken, sig);
   pthread_sigmask(SIG_BLOCK, &taken, nullptr);
 }
@@ -451,47 +438,41 @@ void BE_START(int, char **) {
       fcntl(fd, F_SETFL, O_NONBLOCK);
     }
   }
-  for (int sig : tty::ending_signals) tty::catch_signal(sig, forward, SA_RESTART);
-  for (int sig : noted_signals) tty::catch_signal(sig, forward, SA_RESTART);
-  tty::catch_faults(restore);
+  for (int sig : signals::ending_signals) signals::catch_signal(sig, forward, SA_RESTART);
+  for (int sig : noted_signals) signals::catch_signal(sig, forward, SA_RESTART);
+  signals::catch_faults(restore);
+  start_signal_thread();
   setup.keyboard_mode = tty::enter_keyboard_mode(key_fd);
-  keyboard_start(key_fd, entered, [](std::string_view r) { replies.offer(r); });
+  keyboard_start(key_fd, nullptr, [](std::string_view r) { return replies.offer(r); });
 }
 
 bool BE_HASMODE(uint8_t mode) {
-  if (mode != 6) return true;
+  if (mode != 6) return is_text_mode(mode);
   prepare();
   return setup.can_show;
 }
 
-void BE_SETMODE(uint8_t mode) {
-  {
-    std::lock_guard held(display.lock);
-    if (shared.finished) return;
-    if (mode == 6) {
-      display.showing = true;
-      memset(display.seen, 0, sizeof display.seen);
-      memset(display.codes, 0x20, sizeof display.codes);
-      show();
-    } else if (display.showing) {
-      display.showing = false;
-      if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
-    }
+// Mode 6 is shown from its first frame on, and each frame after it as its changes; a frame of a
+// text mode leaves the alternate screen, and the console is the terminal itself.
+void BE_SHOW(const Frame &f) {
+  std::lock_guard held(display.lock);
+  if (shared.finished) return;
+  if (f.graphics) {
+    memcpy(display.video, f.video, sizeof display.video);
+    if (display.showing) return frame();
+    display.showing = true;
+    memset(display.seen, 0, sizeof display.seen);
+    memset(display.codes, 0x20, sizeof display.codes);
+    show();
+  } else if (display.showing) {
+    display.showing = false;
+    if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
   }
-  wake();
 }
-
-// The key read is about to sleep. Counted before the buffer is looked at: a keystroke entered
-// after this is counted after it, and one entered before is in the buffer, so no sleep follows.
-void BE_KEYWAIT() {
-  uint32_t k = shared.keystrokes.load();
-  if (PC_GETHEAD() != PC_GETTAIL()) return;
-  shared.keyread_mark.store(uint64_t(1) << 32 | k, std::memory_order_release);
-}
-
-void BE_CONSOLE(const char *text, size_t len) { fwrite(text, 1, len, stdout); }
 
 void BE_RESTORE() {
+  // Answers the terminal still owes are taken here, not left to reach the shell.
+  replies.settle(late_bound);
   shared.ending = true;  // a frame waiting on the terminal lets go of the lock
   std::lock_guard held(display.lock);
   shared.finished = true;

@@ -4,13 +4,16 @@
 // program, and mode 6 is not taken.
 //
 // The monitor thread makes every SDL call: it opens SDL and the window, runs the events, and
-// redraws when what it shows has changed. SDL on X11 and Wayland wants the window, its events
-// and its drawing on the one thread that created them, and the main thread runs the program.
+// draws each frame the machine hands, as pixels made on the program's thread, and again on an
+// expose or a resize. SDL on X11 and Wayland wants the window, its events and its drawing on
+// the one thread that created them, and the main thread runs the program.
 // Signals are taken by a thread of their own with sigwait, so the restore runs outside a
 // signal handler.
+#include "backend.h"
+#include "data_finder.h"
 #include "keys.h"
-#include "machine.h"
 #include "pixels.h"
+#include "signals.h"
 #include "tty.h"
 
 #include <SDL.h>
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -31,38 +35,41 @@
 
 namespace {
 
-// The window's life, guarded by m.
+// The window's life: whether it opened, and its closing, which any thread may ask for.
 enum class WindowState { starting, open, none, closed };
-std::mutex m;
-std::condition_variable cv;
-WindowState window = WindowState::starting;
-bool close_asked = false;
-std::thread::id monitor_id;
+struct Life {
+  std::mutex m;
+  std::condition_variable cv;
+  WindowState window = WindowState::starting;  // under m
+  bool close_asked = false;                     // under m
+  std::thread::id monitor_id;                   // under m
+  std::atomic<bool> has_window{false};          // set once BE_START knows
+  std::string no_window_why;                    // under m: why there is none, when there is none
+} life;
 
-std::atomic<bool> has_window{false};
-std::atomic<bool> graphics{false};  // mode 6 is in force: the window shows video memory
+// A display that takes the connection and never answers would hold the start for ever: after
+// this long without a window the run goes on without one, as it does without a display.
+constexpr auto display_wait = std::chrono::seconds(5);
 
-// What the console wrote, as the text mode shows it; the count moves with every write.
-std::mutex text_m;
-Console screen_text;
-std::atomic<uint32_t> text_writes{0};
+// The connection to the X server broke: the window and its keys are gone, and no call of the
+// window's may be made any more.
+std::atomic<bool> display_lost{false};
+
+// The last frame handed, as the monitor's pixels, from the program's thread to the monitor's.
+struct Picture {
+  std::mutex m;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(screen_pixels, dark);
+  bool fresh = false;  // handed and not yet drawn
+} picture;
 
 // The signals that end the run, and Ctrl-Z, taken by the signal thread; those that came
 // ignored stay ignored.
 sigset_t taken_signals;
 
-// While the program runs, the monitor looks at what it changed this often, as a monitor scans
-// video memory; while the program sleeps in the key read with its last picture shown, the
-// monitor sleeps until an event comes.
-constexpr int frame_ms = 16;
-
-// The key read is about to sleep: the keystrokes entered so far, plus a flag in bit 32. While
-// no keystroke comes after it, what the monitor shows cannot change.
-std::atomic<uint64_t> keyread_mark{0};
-std::atomic<uint32_t> keystrokes{0};
-
-// What another thread sends to wake the monitor from its wait: the window is to close.
-constexpr Uint32 close_event = SDL_USEREVENT;
+// What another thread sends to wake the monitor from its wait: a frame to draw, the window to
+// close.
+constexpr Uint32 frame_event = SDL_USEREVENT;
+constexpr Uint32 close_event = SDL_USEREVENT + 1;
 
 // The standard-input keyboard: a terminal gives each key press as it comes, without echo.
 void keys_from_stdin() {
@@ -70,38 +77,28 @@ void keys_from_stdin() {
   keyboard_start(STDIN_FILENO, nullptr);
 }
 
-// Ends the run as the signal does: everything put back, then the signal again with its
-// default action, so the parent sees it.
-[[noreturn]] void end_by(int sig) {
-  PC_RESTORE();
-  tty::raise_default(sig);
-  _exit(128 + sig);
-}
-
 void signal_thread() {
   for (;;) {
     int sig;
     if (sigwait(&taken_signals, &sig) != 0) continue;
-    if (sig != SIGTSTP) end_by(sig);
+    if (sig != SIGTSTP) signals::end_by(sig);
     // Ctrl-Z: stop with the terminal put back, and take it again on the way on.
-    tty::restore();
-    tty::raise_default(SIGTSTP);
-    tty::resume();
+    signals::stop_here(tty::restore, tty::resume);
   }
 }
 
 // Blocks the signals in the calling thread and so in every thread it starts afterwards. A fault
 // cannot wait for a thread: its handler puts the terminal back and ends the run at once.
 void take_signals() {
-  tty::catch_faults(tty::restore);
+  signals::catch_faults(tty::restore);
   sigemptyset(&taken_signals);
   bool any = false;
-  for (int sig : tty::ending_signals) {
-    if (tty::ignored(sig)) continue;
+  for (int sig : signals::ending_signals) {
+    if (signals::ignored(sig)) continue;
     sigaddset(&taken_signals, sig);
     any = true;
   }
-  if (!tty::ignored(SIGTSTP)) {
+  if (!signals::ignored(SIGTSTP)) {
     sigaddset(&taken_signals, SIGTSTP);
     any = true;
   }
@@ -157,12 +154,42 @@ std::string drivers() {
   return list;
 }
 
-bool open_window() {
+std::string display_named() {
+  const char *d = getenv("DISPLAY");
+  return data_finder::shown(d ? d : "");
+}
+
+// Xlib's answer to a broken connection prints its own words and ends the process with status 1;
+// this one says it in the program's words and ends as the end of the keyboard does. It runs on
+// whichever thread met the break, and never returns.
+int lost_display(void *) {
+  display_lost = true;
+  PC_NOTE("hexora: the connection to the display " + display_named() + " was lost");
+  PC_EXIT(4);
+}
+
+// Xlib is loaded by SDL, so its handler is set through the library already in the process.
+void answer_lost_display() {
+  using Handler = int (*)(void *);
+  void *x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"))) set(lost_display);
+}
+
+// The window, or false with the reason in WHY.
+bool open_window(std::string &why) {
   std::string list = drivers();
-  if (list.empty()) return false;
+  if (list.empty()) {
+    why = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = std::string("cannot open the display: ") + SDL_GetError();
+    return false;
+  }
+  answer_lost_display();
   int w, h;
   first_size(w, h);
   dev.win = SDL_CreateWindow("Hexora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -175,6 +202,7 @@ bool open_window() {
     dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (dev.win && !dev.ren) dev.ren = SDL_CreateRenderer(dev.win, -1, SDL_RENDERER_SOFTWARE);
   if (!dev.ren) {
+    why = std::string("cannot open a window: ") + SDL_GetError();
     if (dev.win) SDL_DestroyWindow(dev.win);
     SDL_Quit();
     return false;
@@ -189,15 +217,15 @@ void drop_textures() {
   dev.enlarged = dev.picture = nullptr;
 }
 
-// With m held, so no other thread is sending the monitor a wake-up. The window is hidden, not
+// With life.m held, so no other thread is sending the monitor a wake-up. The window is hidden, not
 // destroyed: on X11 SDL sends a wake-up through a second connection to the server, and one
 // sent just before may reach the server after this; to a destroyed window it is an error,
 // which SDL_Quit would read and end the process with. The exit follows at once, and with the
 // process the server frees the window.
 void close_window() {
   SDL_HideWindow(dev.win);
-  window = WindowState::closed;
-  cv.notify_all();
+  life.window = WindowState::closed;
+  life.cv.notify_all();
 }
 
 // Shows 640x200 pixels in the window: enlarged by whole numbers, then scaled smoothly into the
@@ -247,23 +275,22 @@ void present(const uint32_t *pixels) {
 // One event; true when the picture must be drawn again.
 bool handle(const SDL_Event &e) {
   switch (e.type) {
-  case SDL_QUIT: end_by(SIGINT);
+  case SDL_QUIT: signals::end_by(SIGINT);
   case SDL_KEYDOWN: {
     const SDL_Keysym &k = e.key.keysym;
     // Ctrl-C, also where the layout gives the C key a letter that is not Latin.
     bool c_key = k.sym == SDLK_c || (k.sym > 0x7F && k.scancode == SDL_SCANCODE_C);
-    if (c_key && (k.mod & KMOD_CTRL)) end_by(SIGINT);
+    if (c_key && (k.mod & KMOD_CTRL)) signals::end_by(SIGINT);
     // Every press and every repeat of a key that has a key code, as the BIOS's typematic
     // repeat enters it; text input is off, so no key comes twice.
     if (k.sym != SDLK_UNKNOWN && !modifier(k.scancode)) {
       PC_KEYIN(bioscode(k));
-      keystrokes.fetch_add(1);
     }
     return false;
   }
   case SDL_WINDOWEVENT:
     switch (e.window.event) {
-    case SDL_WINDOWEVENT_CLOSE: end_by(SIGINT);
+    case SDL_WINDOWEVENT_CLOSE: signals::end_by(SIGINT);
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
@@ -273,59 +300,47 @@ bool handle(const SDL_Event &e) {
     return false;
   case SDL_RENDER_DEVICE_RESET: drop_textures(); return true;
   case SDL_RENDER_TARGETS_RESET: return true;
+  case frame_event: return true;
   }
   return false;
 }
 
+// The monitor thread: it sleeps until an event comes, and draws the last frame when one was
+// handed or the window needs it.
 void monitor() {
-  bool opened = open_window();
+  std::string why;
+  bool opened = open_window(why);
   {
-    std::lock_guard l(m);
-    monitor_id = std::this_thread::get_id();
-    window = opened ? WindowState::open : WindowState::none;
+    std::unique_lock l(life.m);
+    if (life.window != WindowState::starting) {  // too late: the run went on without it
+      l.unlock();
+      if (opened) SDL_Quit();
+      return;
+    }
+    life.monitor_id = std::this_thread::get_id();
+    life.window = opened ? WindowState::open : WindowState::none;
+    life.no_window_why = why;
   }
-  cv.notify_all();
+  life.cv.notify_all();
   if (!opened) return;
 
-  std::vector<uint32_t> pixels(screen_pixels);
-  std::vector<uint8_t> on_window(cga::page_size), now(cga::page_size);
-  bool shown_graphics = false;
-  uint32_t shown_writes = 0;
-  bool dirty = true, resting = false;
+  std::vector<uint32_t> shown(screen_pixels, dark);
   for (;;) {
     SDL_Event e;
-    if (resting ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, frame_ms)) {
-      dirty |= handle(e);
-      while (SDL_PollEvent(&e)) dirty |= handle(e);
-    }
-    // Read before video memory: the program's stores before its key read are all seen below.
-    uint64_t mark = keyread_mark.load(std::memory_order_acquire);
-    resting = mark && uint32_t(mark) == keystrokes.load();
+    if (!SDL_WaitEvent(&e)) continue;
+    bool redraw = handle(e);
+    while (SDL_PollEvent(&e)) redraw |= handle(e);
     {
-      std::lock_guard l(m);
-      if (close_asked) return close_window();
+      std::lock_guard l(life.m);
+      if (life.close_asked) return close_window();
     }
-    // What the monitor shows now, compared with what it showed.
-    bool g = graphics.load();
-    dirty |= g != shown_graphics;
-    if (g) {
-      for (size_t i = 0; i < cga::page_size; i++) now[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
-      dirty |= now != on_window;
-    } else {
-      dirty |= text_writes.load() != shown_writes;
+    {
+      std::lock_guard l(picture.m);
+      if (picture.fresh) shown = picture.pixels;
+      redraw |= picture.fresh;
+      picture.fresh = false;
     }
-    if (!dirty) continue;
-    shown_graphics = g;
-    if (g) {
-      on_window.swap(now);
-      video_pixels(on_window.data(), pixels.data());
-    } else {
-      std::lock_guard l(text_m);
-      shown_writes = text_writes.load();
-      console_pixels(screen_text, pixels.data());
-    }
-    present(pixels.data());
-    dirty = false;
+    if (redraw) present(shown.data());
   }
 }
 
@@ -334,50 +349,59 @@ void monitor() {
 void BE_START(int, char **) {
   take_signals();
   std::thread(monitor).detach();
-  std::unique_lock l(m);
-  cv.wait(l, [] { return window != WindowState::starting; });
-  has_window = window == WindowState::open;
+  std::unique_lock l(life.m);
+  if (!life.cv.wait_for(l, display_wait, [] { return life.window != WindowState::starting; })) {
+    life.window = WindowState::none;
+    life.no_window_why = "no answer from the display " + display_named() + " in " +
+                         std::to_string(display_wait.count()) + " s";
+  }
+  life.has_window = life.window == WindowState::open;
   l.unlock();
   // With a window, its keys are the keyboard and standard input is left alone: its end ends
   // nothing.
-  if (!has_window) keys_from_stdin();
+  if (!life.has_window) keys_from_stdin();
 }
 
-// The text modes always; mode 6 only with a window to show it.
-bool BE_HASMODE(uint8_t mode) { return mode <= 3 || mode == 7 || (mode == 6 && has_window); }
-
-// The monitor shows the change at its next frame; a text mode shows the console as written.
-void BE_SETMODE(uint8_t mode) { graphics = mode == 6; }
-
-// The key read is about to sleep. Counted before the buffer is looked at: a keystroke entered
-// after this is counted after it, and one entered before is in the buffer, so no sleep follows.
-void BE_KEYWAIT() {
-  uint32_t k = keystrokes.load();
-  if (PC_GETHEAD() != PC_GETTAIL()) return;
-  keyread_mark.store(uint64_t(1) << 32 | k, std::memory_order_release);
+// The text modes always; mode 6 only with a window to show it, and else the reason is said.
+bool BE_HASMODE(uint8_t mode) {
+  if (mode != 6) return is_text_mode(mode);
+  if (!life.has_window) {
+    std::lock_guard l(life.m);
+    PC_NOTE("hexora: " + life.no_window_why + "; the result is printed instead");
+  }
+  return life.has_window;
 }
 
-void BE_CONSOLE(const char *text, size_t len) {
-  fwrite(text, 1, len, stdout);
-  std::lock_guard l(text_m);
-  screen_text.write(text, len);
-  text_writes++;
+// The frame as pixels, made here so the monitor only copies them to the window.
+void BE_SHOW(const Frame &f) {
+  if (!life.has_window || display_lost) return;
+  {
+    std::lock_guard l(picture.m);
+    if (f.graphics)
+      video_pixels(f.video, picture.pixels.data());
+    else
+      console_pixels(f.console, picture.pixels.data());
+    picture.fresh = true;
+  }
+  SDL_Event e{};
+  e.type = frame_event;
+  SDL_PushEvent(&e);
 }
 
 // Closes the window (on the monitor thread, which makes every SDL call) and puts the terminal
 // back. Any thread may call it, any number of times.
 void BE_RESTORE() {
-  {
-    std::unique_lock l(m);
-    if (window == WindowState::open) {
-      if (std::this_thread::get_id() == monitor_id) {
+  if (!display_lost) {
+    std::unique_lock l(life.m);
+    if (life.window == WindowState::open) {
+      if (std::this_thread::get_id() == life.monitor_id) {
         close_window();
       } else {
-        close_asked = true;
+        life.close_asked = true;
         SDL_Event e{};
         e.type = close_event;
         SDL_PushEvent(&e);
-        cv.wait(l, [] { return window == WindowState::closed; });
+        life.cv.wait(l, [] { return life.window == WindowState::closed; });
       }
     }
   }

@@ -65,21 +65,26 @@ char terminal_line_drawing(const std::string &acsc, char vt100) {
 
 bool printable_ascii(char32_t c) { return c >= 0x20 && c < 0x7F; }
 
+bool unanswered(const TerminalFacts &facts) { return facts.probe.asked && !facts.probe.answered; }
+
 // The terminal's byte for LETTER in its line-drawing set, unless it has none or draws it wide.
-// The byte may be one of an 8-bit set (a PC console's box pieces), never a control byte.
+// A byte of a PC code page (the console's box pieces) only where the locale shows it as the
+// same piece: elsewhere it is a letter of another set. Never a control byte.
 std::string line_drawing_byte(const TerminalFacts &facts, char letter) {
-  if (facts.smacs.empty() || facts.rmacs.empty()) return "";
+  if (facts.smacs.empty() || facts.rmacs.empty() || unanswered(facts)) return "";
   if (facts.probe.wide_line_drawing.find(letter) != std::string::npos) return "";
   uint8_t b = uint8_t(terminal_line_drawing(facts.acsc, letter));
-  if ((b > 0x20 && b < 0x7F) || b >= 0xA0) return std::string(1, char(b));
-  return "";
+  if (b > 0x20 && b < 0x7F) return std::string(1, char(b));
+  if (b < 0xA0 || !facts.locale_char) return "";
+  const LookAlike *shown = look_alike(facts.locale_char(b));
+  return shown && shown->line_drawing == letter ? std::string(1, char(b)) : "";
 }
 
 }  // namespace
 
 bool takes_utf8(const TerminalFacts &facts) {
   switch (facts.locale_set) {
-  case LocaleSet::utf8: return !facts.probe.answered || facts.probe.utf8;
+  case LocaleSet::utf8: return facts.probe.asked ? facts.probe.answered && facts.probe.utf8 : true;
   case LocaleSet::ascii: return facts.probe.answered && facts.probe.utf8;
   case LocaleSet::own: return false;
   }
@@ -97,7 +102,7 @@ CellText text_of(char32_t c, const TerminalFacts &facts) {
       std::string bytes = utf8::encode(c);
       if (bytes != "?") return {bytes};
     }
-  } else if (facts.locale_set != LocaleSet::utf8 && facts.locale_bytes) {
+  } else if (facts.locale_set != LocaleSet::utf8 && !unanswered(facts) && facts.locale_bytes) {
     // The locale's own set; a UTF-8 locale on a terminal that does not read UTF-8 has none to
     // offer.
     std::string bytes = facts.locale_bytes(c);
@@ -126,9 +131,14 @@ std::string line_drawing_letters() {
   return letters;
 }
 
-std::string line_drawing_bytes(const TerminalFacts &facts, char letter) {
-  std::string b = line_drawing_byte(facts, letter);
-  return b.empty() ? "" : facts.smacs + b + facts.rmacs;
+std::string line_drawing_bytes(const TerminalFacts &facts, const std::string &letters) {
+  std::string bytes;
+  for (char l : letters) {
+    std::string b = line_drawing_byte(facts, l);
+    if (b.empty()) return "";
+    bytes += b;
+  }
+  return facts.smacs + bytes + facts.rmacs;
 }
 
 std::string locale_bytes(locale_t loc, char32_t c) {
@@ -146,6 +156,17 @@ std::string locale_bytes(locale_t loc, char32_t c) {
   }
   uselocale(old);
   return result;
+}
+
+char32_t locale_char(locale_t loc, uint8_t b) {
+  if (!loc) return 0;
+  locale_t old = uselocale(loc);
+  wchar_t c = 0;
+  mbstate_t in{};
+  char byte = char(b);
+  bool one = mbrtowc(&c, &byte, 1, &in) == 1 && iswprint(wint_t(c)) && wcwidth(c) == 1;
+  uselocale(old);
+  return one ? char32_t(c) : 0;
 }
 
 LocaleSet locale_set_of(locale_t loc) {

@@ -20,6 +20,7 @@ struct WriterSequences {
   std::function<std::string(int row, int col)> move;  // the cursor to a cell, both from 0
   std::string delete_char, insert_char;               // one character at the cursor
   std::string insert_on, insert_off;                  // insert mode
+  std::string line_insert;                            // one blank line at the cursor's row
   std::string margins_off, margins_on;                // automatic margins
   std::string smacs, rmacs;                           // the line-drawing set in and out
   bool scrolls_at_end = false;  // writing the bottom-right cell scrolls the screen
@@ -59,6 +60,7 @@ private:
 
   Plan plan_row(int r, const Row &want, Shift shift, int low, int high) const;
   void put_cell(Plan &p, int r, int c, int code) const;
+  void put_last_row_by_inserted_line(Plan &p, int r) const;
   void put_text(Plan &p, const CellText &t) const;
   void goto_cell(Plan &p, int r, int c) const;
 

@@ -42,6 +42,27 @@ void ScreenWriter::goto_cell(Plan &p, int r, int c) const {
   p.cursor.col = c;
 }
 
+// The last row written whole on the row above it, where no cell is the screen's last, then
+// pushed down by a blank line inserted there; the row above is written again on that line.
+void ScreenWriter::put_last_row_by_inserted_line(Plan &p, int r) const {
+  auto write_row = [&](int row, auto code_at) {
+    p.cursor.col = -1;
+    goto_cell(p, row, 0);
+    for (int c = 0; c < width_ && c < cga::cols; c++) {
+      int code = code_at(c);
+      put_text(p, texts_[code < 0 ? blank : code]);
+    }
+    p.cursor.row = p.cursor.col = -1;  // at the start of the next row, or at the margin
+  };
+  write_row(r - 1, [&](int c) {
+    if (p.shown[c] < 0) p.shown[c] = blank;
+    return p.shown[c];
+  });
+  goto_cell(p, r - 1, 0);
+  p.bytes += seqs_.line_insert;
+  write_row(r - 1, [&](int c) { return shown_[r - 1][c]; });
+}
+
 void ScreenWriter::put_cell(Plan &p, int r, int c, int code) const {
   p.shown[c] = code;
   bool last = r == height_ - 1 && c == width_ - 1;
@@ -69,6 +90,8 @@ void ScreenWriter::put_cell(Plan &p, int r, int c, int code) const {
         put_text(p, t);
         p.bytes += seqs_.insert_off;
       }
+    } else if (r > 0 && !seqs_.line_insert.empty()) {
+      put_last_row_by_inserted_line(p, r);
     } else {
       p.shown[c] = unknown;  // no safe way: the cell stays as it is
     }

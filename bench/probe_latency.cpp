@@ -1,0 +1,152 @@
+// The terminal probe across slow lines: the program behind the slow line of the tests, on a
+// pseudo-terminal whose other side is the test terminal (a UTF-8 one that answers as xterm
+// does). For a near terminal, 150 ms and 400 ms away, and on a line of 9600 baud: the rounds of
+// questions (each ended by a device attributes request), the probe's bytes (from the clearing
+// of the screen before the first question to the last request), and the time from the sixth
+// key to the screen's first byte after the probe and to the whole screen (the banner's
+// bottom-right corner drawn, and the title's first step, which follows the interpretation).
+// Medians of a few runs; on a slow line the whole screen's time follows the length of the
+// record cast.
+// Usage: probe_latency [RUNS]
+#include "fake_terminal.h"
+#include "terminal_child.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Setting {
+  const char *name;
+  std::vector<std::string> line;
+};
+
+struct Result {
+  int rounds = 0, questions = 0;
+  size_t bytes = 0, screen_bytes = 0;
+  double probe_ms = -1, screen_ms = -1;
+};
+
+// Where the screen begins: the second clearing after the prompt (the first is the probe's).
+size_t screen_start(const std::string &sent) {
+  size_t at = sent.find("Please press");
+  for (int i = 0; i < 2 && at != std::string::npos; i++) at = sent.find("\x1B[2J", at + 1);
+  return at;
+}
+
+// Reads what the program sends for up to LIMIT, answering as the terminal does, until DONE.
+template <class Done>
+bool pump(int master, FakeTerminal &t, std::string &sent, Clock::duration limit, Done done) {
+  auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    sent.append(buf, size_t(n));
+    t.feed(std::string(buf, size_t(n)));
+    std::string answers = t.take_replies();
+    if (!answers.empty() && write(master, answers.data(), answers.size()) < 0) return false;
+  }
+  return true;
+}
+
+Result one_run(const Setting &s) {
+  std::vector<std::string> args = {SLOW_LINE_BIN};
+  args.insert(args.end(), s.line.begin(), s.line.end());
+  args.insert(args.end(), {"--", HEXORA_BIN});
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  int master;
+  pid_t pid = start_on_terminal(argv[0], argv.data(), nullptr, master);
+  if (pid < 0) {
+    perror("probe_latency: no terminal for the program");
+    exit(1);
+  }
+  FakeTerminal::Options o;
+  o.private_reports = true;
+  FakeTerminal t(o);
+  std::string sent;
+  Result r;
+  auto has = [&](const char *what) { return sent.find(what) != std::string::npos; };
+  if (pump(master, t, sent, 10s, [&] { return has("Please press"); })) {
+    Clock::time_point sixth{};
+    for (int i = 0; i < 6; i++) {
+      pump(master, t, sent, 150ms, [] { return false; });
+      if (write(master, "x", 1) != 1) break;
+      sixth = Clock::now();
+    }
+    auto since = [&] {
+      return std::chrono::duration<double, std::milli>(Clock::now() - sixth).count();
+    };
+    bool whole = pump(master, t, sent, 30s, [&] {
+      if (r.probe_ms < 0 && screen_start(sent) != std::string::npos) r.probe_ms = since();
+      return t.cell(24, 79) == "╝" && t.cell(20, 64) == "■";
+    });
+    if (whole) {
+      r.screen_ms = since();
+      r.screen_bytes = sent.size() - screen_start(sent);
+    }
+    size_t from = sent.find("\x1B[2J"), to = sent.rfind("\x1B[c");
+    if (from != std::string::npos && to != std::string::npos && to > from)
+      r.bytes = to + 3 - from;
+    r.rounds = t.attribute_questions();
+    r.questions = t.cursor_questions();
+  }
+  kill(pid, SIGTERM);
+  pump(master, t, sent, 3s, [] { return false; });
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int runs = argc > 1 ? atoi(argv[1]) : 3;
+  const Setting settings[] = {
+      {"near", {}},
+      {"150 ms away", {"-d", "150"}},
+      {"400 ms away", {"-d", "400"}},
+      {"9600 baud", {"-r", "960"}},
+  };
+  printf("The terminal probe across slow lines (medians of %d runs)\n", runs);
+  int bad = 0;
+  for (const Setting &s : settings) {
+    std::vector<double> probe, screen;
+    Result last;
+    for (int i = 0; i < runs; i++) {
+      last = one_run(s);
+      if (last.screen_ms < 0) bad = 1;
+      probe.push_back(last.probe_ms);
+      screen.push_back(last.screen_ms);
+    }
+    printf("  %-12s probe: %d rounds, %d cursor questions, %zu bytes; sixth key to the screen's "
+           "first byte %.0f ms, to the whole screen %.0f ms (the last screen %zu bytes)\n",
+           s.name, last.rounds, last.questions, last.bytes, median(probe), median(screen),
+           last.screen_bytes);
+  }
+  return bad;
+}

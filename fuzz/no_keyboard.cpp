@@ -1,0 +1,21 @@
+// The devices of the fuzz targets, the benchmarks and the key reader's test: no display, and a
+// keyboard whose input has ended before it began, so a key read ends the run (status 4).
+#include "backend.h"
+
+#include <thread>
+
+void BE_START(int, char **) {
+  std::thread([] {
+    PC_NO_MORE_KEYS();
+    PC_END_ON_SPIN();
+  }).detach();
+}
+
+// Every mode is taken and shows nothing.
+bool BE_HASMODE(uint8_t) { return true; }
+void BE_SHOW(const Frame &) {}
+
+// Without BE_START (the targets call the program's parts directly) no key may come either.
+void BE_KEYWAIT() { PC_NO_MORE_KEYS(); }
+
+void BE_RESTORE() {}

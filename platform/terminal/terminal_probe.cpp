@@ -1,0 +1,186 @@
+// What the terminal's answers tell, and their hand-over between threads.
+#include "terminal_probe.h"
+
+#include "cp866.h"
+#include "utf8.h"
+
+#include <algorithm>
+
+std::chrono::milliseconds patience_for(std::chrono::milliseconds round_trip) {
+  return std::clamp(4 * round_trip, std::chrono::milliseconds(250), answer_bound);
+}
+
+std::vector<char32_t> width_candidates() {
+  std::vector<char32_t> chars;
+  for (char32_t c : cp866::chars)
+    if (c >= 0x80 && std::find(chars.begin(), chars.end(), c) == chars.end()) chars.push_back(c);
+  return chars;
+}
+
+std::vector<Question> runs_of(std::vector<char32_t> chars, bool line_drawing, size_t max) {
+  std::sort(chars.begin(), chars.end());
+  std::vector<Question> runs;
+  for (char32_t c : chars) {
+    bool full = !runs.empty() && runs.back().chars.size() >= max;
+    if (runs.empty() || full || (runs.back().chars.back() >> 7) != (c >> 7))
+      runs.push_back({{}, line_drawing});
+    runs.back().chars.push_back(c);
+  }
+  return runs;
+}
+
+RunWidth run_width(const Question &q, std::optional<CursorReport> report) {
+  if (!report || report->row != 1) return RunWidth::mixed;
+  int n = int(q.chars.size()), columns = report->col - 1;
+  if (columns == n) return RunWidth::narrow;
+  if (columns == 2 * n) return RunWidth::wide;
+  return RunWidth::mixed;
+}
+
+std::string round_bytes(const std::vector<std::string> &texts, std::string_view ask,
+                        const std::string &home) {
+  std::string out = home;
+  for (const std::string &t : texts) (out += t) += std::string(ask) + "\r";
+  return out + std::string(ask_attributes);
+}
+
+namespace {
+
+std::string text_of_question(const Question &q, const TerminalFacts &facts) {
+  if (q.line_drawing)
+    return line_drawing_bytes(facts, std::string(q.chars.begin(), q.chars.end()));
+  std::string t;
+  for (char32_t c : q.chars) t += utf8::encode(c);
+  return t;
+}
+
+// What the questions were told, each by the report in its place.
+std::vector<RunWidth> widths_told(const std::vector<Question> &qs, const Round &r) {
+  std::vector<RunWidth> w;
+  for (size_t i = 0; i < qs.size(); i++)
+    w.push_back(run_width(qs[i], i < r.reports.size() ? std::optional(r.reports[i].at)
+                                                      : std::nullopt));
+  return w;
+}
+
+}  // namespace
+
+ProbeAnswer probe_terminal(const Ask &ask, const TerminalFacts &facts, int width) {
+  ProbeAnswer a;
+  a.asked = true;
+  std::string test = utf8::encode(utf8_test_char) + std::string(ask_private);
+  Round first = ask({test}, false, first_answer_bound, first_answer_bound);
+  if (first.reports.empty()) return a;
+  a.answered = true;
+  a.utf8 = first.reports[0].at == CursorReport{1, 2};
+  bool private_form = std::any_of(first.reports.begin(), first.reports.end(),
+                                  [](const Report &r) { return r.private_form; });
+  auto patience = patience_for(first.first_answer);
+  size_t most = size_t(std::clamp((width - 1) / 2, 1, 16));
+
+  std::vector<Question> runs;
+  if (a.utf8) runs = runs_of(width_candidates(), false, most);
+  std::vector<char32_t> letters;
+  for (char l : line_drawing_letters())
+    if (!line_drawing_bytes(facts, std::string(1, l)).empty()) letters.push_back(l);
+  for (Question &q : runs_of(letters, true, most)) runs.push_back(q);
+  if (runs.empty()) return a;
+  auto wide = [&](const Question &q) {
+    for (char32_t c : q.chars)
+      if (q.line_drawing)
+        a.wide_line_drawing += char(c);
+      else
+        a.wide.push_back(c);
+  };
+  auto ask_all = [&](const std::vector<Question> &qs) {
+    std::vector<std::string> texts;
+    for (const Question &q : qs) texts.push_back(text_of_question(q, facts));
+    return ask(texts, private_form, patience, patience);
+  };
+
+  // A round left incomplete may still be answering: no later round is asked, whose answers
+  // its late ones could be taken for.
+  if (!first.complete) {
+    for (const Question &q : runs) wide(q);
+    return a;
+  }
+  Round second = ask_all(runs);
+  std::vector<RunWidth> told = widths_told(runs, second);
+  std::vector<Question> singles;
+  for (size_t i = 0; i < runs.size(); i++) {
+    if (told[i] == RunWidth::wide || (told[i] == RunWidth::mixed && !second.complete))
+      wide(runs[i]);
+    else if (told[i] == RunWidth::mixed)
+      for (char32_t c : runs[i].chars) singles.push_back({{c}, runs[i].line_drawing});
+  }
+  if (singles.empty()) return a;
+  std::vector<RunWidth> alone = widths_told(singles, ask_all(singles));
+  for (size_t i = 0; i < singles.size(); i++)
+    if (alone[i] != RunWidth::narrow) wide(singles[i]);
+  return a;
+}
+
+void ReplyBox::asked(bool plain) {
+  std::lock_guard l(lock_);
+  owed_ = true;
+  plain_ = plain;
+  attributes_ = false;
+  reports_.clear();
+  asked_at_ = first_at_ = Clock::now();
+  forget_at_ = Clock::time_point::max();
+}
+
+bool ReplyBox::owed_now() {
+  if (owed_ && Clock::now() >= forget_at_) owed_ = false;
+  return owed_;
+}
+
+bool ReplyBox::offer(std::string_view k) {
+  std::lock_guard l(lock_);
+  if (!owed_now()) return false;
+  bool first = reports_.empty() && !attributes_;
+  if (is_device_attributes(k)) {
+    attributes_ = true;
+    owed_ = false;
+  } else if (auto r = private_cursor_report(k)) {
+    reports_.push_back({*r, true});
+  } else if (auto r = cursor_report(k); r && plain_) {
+    reports_.push_back({*r, false});
+  } else {
+    // An answer cut short ends in no final byte; it is taken, never entered as a key.
+    uint8_t last = uint8_t(k.back());
+    return k.size() == 2 || !(last >= 0x40 && last <= 0x7E);
+  }
+  if (first) first_at_ = Clock::now();
+  arrived_.notify_all();
+  return true;
+}
+
+Round ReplyBox::collect(std::chrono::milliseconds first, std::chrono::milliseconds patience) {
+  std::unique_lock l(lock_);
+  size_t seen = 0;
+  auto deadline = asked_at_ + first;
+  while (!attributes_) {
+    auto news = [&] { return attributes_ || reports_.size() > seen; };
+    if (!arrived_.wait_until(l, deadline, news)) break;
+    if (reports_.size() > seen) {
+      seen = reports_.size();
+      deadline = Clock::now() + patience;
+    }
+  }
+  Round r;
+  r.reports.swap(reports_);
+  r.complete = attributes_;
+  if (!r.reports.empty() || attributes_)
+    r.first_answer = std::chrono::duration_cast<std::chrono::milliseconds>(first_at_ - asked_at_);
+  attributes_ = false;
+  if (!r.complete) forget_at_ = Clock::now() + late_bound;
+  return r;
+}
+
+void ReplyBox::settle(std::chrono::milliseconds limit) {
+  std::unique_lock l(lock_);
+  if (!owed_now()) return;
+  arrived_.wait_until(l, std::min(forget_at_, Clock::now() + limit), [&] { return !owed_; });
+  owed_ = false;
+}

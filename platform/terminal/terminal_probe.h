@@ -1,0 +1,129 @@
+// Asking the terminal what it takes. Characters are written from the top-left cell in runs and
+// the cursor position asked after each run; the column of the answer tells how many columns
+// the terminal drew. First a character whose UTF-8 bytes hold no byte from 80h to 9Fh, which
+// an 8-bit terminal could read as a control: one column means the terminal reads UTF-8. Then,
+// on such a terminal, the characters of the font, and on any that answered, its line-drawing
+// set, for those it draws wider than one cell; a run that is neither all narrow nor all wide
+// is asked again one character at a time. Each round of questions ends with a device
+// attributes request, which every terminal answers after all the questions before it, so the
+// round is complete when that answer comes, however far away the terminal is. The answers come
+// in on its keyboard; the keyboard's reader hands them here.
+#pragma once
+
+#include "replies.h"
+#include "terminal_text.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The questions of the probe as the terminal gets them.
+constexpr std::string_view ask_private = "\x1B[?6n";  // answered ESC [ ? row ; col R
+constexpr std::string_view ask_attributes = "\x1B[c";
+
+// A terminal that says nothing for this long after the first questions answers nothing.
+constexpr std::chrono::milliseconds first_answer_bound{2000};
+// The longest silence between two answers of a later round.
+constexpr std::chrono::milliseconds answer_bound{3000};
+// After a round left incomplete, how long its answers may still come in: they are taken, and
+// the exit waits for them, so none reaches the shell.
+constexpr std::chrono::milliseconds late_bound{1000};
+
+// The silence after which a later round counts as answered as far as it goes: a few of the
+// round trips that the first answer took, at least a quarter second, at most answer_bound.
+std::chrono::milliseconds patience_for(std::chrono::milliseconds round_trip);
+
+// The character that tells UTF-8 from 8-bit: ¢, C2h A2h, narrow in every terminal, and two
+// printable characters in every 8-bit set.
+constexpr char32_t utf8_test_char = U'\u00A2';
+
+// The characters of the font whose width a terminal may choose: all but ASCII, once each.
+std::vector<char32_t> width_candidates();
+
+// One question: a run of characters written from the top-left cell, then the cursor asked.
+struct Question {
+  std::vector<char32_t> chars;  // for the line-drawing set, its VT100 letters
+  bool line_drawing = false;
+  bool operator==(const Question &) const = default;
+};
+
+// CHARS in runs of at most MAX, in code order, a run ending where a block of 128 code points
+// does: neighbours in Unicode are drawn alike, so few runs are mixed.
+std::vector<Question> runs_of(std::vector<char32_t> chars, bool line_drawing, size_t max);
+
+// What the cursor's place after a question tells of its characters.
+enum class RunWidth {
+  narrow,  // one column each
+  wide,    // two columns each
+  mixed,   // neither, or no answer: each is asked alone, or counts as wide
+};
+RunWidth run_width(const Question &q, std::optional<CursorReport> report);
+
+// One cursor report as it came, and whether in the private form.
+struct Report {
+  CursorReport at;
+  bool private_form = false;
+  bool operator==(const Report &) const = default;
+};
+
+// The answers of one round.
+struct Round {
+  std::vector<Report> reports;
+  bool complete = false;                       // the device attributes came: nothing is owed
+  std::chrono::milliseconds first_answer{0};  // from the questions to the first answer
+};
+
+// The bytes of one round: HOME, then each text followed by the cursor question ASK and a
+// carriage return (a run never reaches the end of the row, so that takes the cursor back to the
+// first column), then the device attributes request.
+std::string round_bytes(const std::vector<std::string> &texts, std::string_view ask,
+                        const std::string &home);
+
+// One round as the back end asks it: TEXTS sent by round_bytes, the cursor asked in the
+// private form where PRIVATE_FORM (else in terminfo's), the answers collected as ReplyBox does.
+using Ask = std::function<Round(const std::vector<std::string> &texts, bool private_form,
+                                std::chrono::milliseconds first,
+                                std::chrono::milliseconds patience)>;
+
+// The probe of the terminal of FACTS, WIDTH columns wide. The first round asks the cursor after
+// the UTF-8 test character in both forms: where the private one is answered, it alone is asked
+// from then on. The second asks the font's characters (of a terminal that reads UTF-8) and the
+// line-drawing set in runs; the third, only where the second was answered whole, each
+// character of a mixed run alone. No round follows one left incomplete. A character not
+// measured counts as wide.
+ProbeAnswer probe_terminal(const Ask &ask, const TerminalFacts &facts, int width);
+
+// The terminal's answers on their way from the reader of the keyboard to the back end that
+// asked. A cursor report in the plain form is taken only while one is owed: otherwise it is a
+// key (Shift-F3 sends the same bytes).
+class ReplyBox {
+public:
+  // A round of questions is going out, ended by the device attributes request. PLAIN: the
+  // cursor is asked in the plain form too.
+  void asked(bool plain);
+  // A CSI sequence from the keyboard. True when it is an answer the terminal owes (or what is
+  // left of one cut short): then it is no key.
+  bool offer(std::string_view keystroke);
+  // The answers of the round: until the device attributes come, or the terminal is silent for
+  // FIRST before its first answer or PATIENCE after a later one.
+  Round collect(std::chrono::milliseconds first, std::chrono::milliseconds patience);
+  // Waits up to LIMIT for the answers still owed by a round left incomplete, within late_bound
+  // of its end.
+  void settle(std::chrono::milliseconds limit);
+
+private:
+  using Clock = std::chrono::steady_clock;
+  bool owed_now();
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  bool owed_ = false;   // the device attributes of the last round have not come
+  bool plain_ = false;  // plain cursor reports are owed
+  Clock::time_point asked_at_, first_at_, forget_at_ = Clock::time_point::max();
+  std::vector<Report> reports_;
+  bool attributes_ = false;  // the device attributes came in this round
+};
