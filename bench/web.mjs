@@ -143,19 +143,19 @@ async function bytesSent(worker) {
   try {
     const page = await context.newPage();
     await page.goto(site.url);
-    await h.waitRow(page, 1, h.PROMPT, 'bytes');
+    await h.waitReading(page, h.PROMPT, 'bytes');
     if (worker) {
       while (!(await page.evaluate(() => navigator.serviceWorker.controller !== null))) await h.sleep(50);
     }
     await h.sleep(500);
     const first = sent(), firstRequests = requests.length;
     await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
-    await h.waitRow(page, 21, ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■', 'bytes');
+    await h.waitRest(page, 'bytes');
     await h.press(page, ['Enter']);
     await h.waitStatus(page, 'bytes');
     const before = sent(), beforeRequests = requests.length;
     await h.press(page, ['x']);
-    await h.waitRow(page, 1, h.PROMPT, 'bytes: the new consultation');
+    await h.waitReading(page, h.PROMPT, 'bytes: the new consultation');
     await h.sleep(500);
     const again = requests.slice(beforeRequests);
     console.log(`bytes sent${worker ? ' with the service worker (both books kept)' : ''}: ` +
