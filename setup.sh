@@ -13,7 +13,7 @@
 # Requirements: a name, what it is in words, and whether building can go on without it.
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
 WEB_NEEDS="emscripten node"
-TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm kitty screen vim locales luit npm browser"
+TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm kitty screen vim locales luit npm browser firefox"
 CI_NEEDS="debootstrap"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
@@ -44,6 +44,7 @@ describe() {
     node) echo "Node.js" ;;
     npm) echo "npm (for the browser tests' driver)" ;;
     browser) echo "a headless Chromium" ;;
+    firefox) echo "Firefox ESR (the browser tests' second engine)" ;;
     debootstrap) echo "debootstrap" ;;
   esac
 }
@@ -76,6 +77,7 @@ apt_packages() {
     node) echo nodejs ;;
     npm) echo npm ;;
     browser) echo chromium-headless-shell ;;
+    firefox) echo firefox-esr ;;
     debootstrap) echo debootstrap ;;
   esac
 }
@@ -179,6 +181,7 @@ probe() {
     # A Node.js that bundles npm conflicts with the npm package: the command is what counts.
     npm) command -v npm >/dev/null ;;
     browser) command -v chromium-headless-shell >/dev/null || command -v chromium >/dev/null ;;
+    firefox) command -v firefox-esr >/dev/null || command -v firefox >/dev/null ;;
     debootstrap) command -v debootstrap >/dev/null ;;
     *) return 1 ;;
   esac

@@ -1,7 +1,8 @@
-// The browser build's figures, in the system's headless Chromium: the poll in the worker (ROLL
-// against the bare loop, and the yin share of casts entered by timed key events), the download
-// compressed, the load to the prompt against an empty page's load, and the page at rest on the
-// closing screen (animation frames, timers and processor time).
+// The browser build's figures, in the system's headless Chromium or Firefox (HEXORA_ENGINE):
+// the poll in the worker (ROLL against the bare loop, and the yin share of casts entered by
+// timed key events), the download compressed, the bytes the server sends for the first visit
+// and for a new consultation, the load to the prompt against an empty page's load, and the page
+// at rest on the closing screen (animation frames, timers and processor time).
 // Usage: node bench/web.mjs BUILD_WEB   (the driver's folder in BROWSER_DRIVER)
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -15,11 +16,14 @@ const CASTS = Number(process.env.CASTS || 400);
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 
 const browser = await h.launch();
-const books = { 'hexora.dat': readFileSync(join(BUILD, 'hexora.dat')) };
+console.log(`== ${await browser.version()}`);
+const books = { 'hexora.dat': readFileSync(join(BUILD, 'hexora.dat')),
+  'ru/hexora.dat': readFileSync(join(BUILD, 'ru/hexora.dat')) };
 const served = await h.site(BUILD, books);
 try {
   await polls();
   download();
+  for (const worker of [false, true]) await bytesSent(worker);
   await loadToPrompt();
   await atRest();
 } finally {
@@ -38,21 +42,62 @@ async function linesOf(page, until) {
   throw new Error(`the poll page never wrote '${until}'`);
 }
 
-async function polls() {
+// The poll page in a browser, up to its casts: { roll, bare, odd: [ROLL's, bare's], waits,
+// page, close }.
+async function pollPage(onBrowser, casts) {
   const dir = join(BUILD, 'cmake', 'bench');
   const files = Object.fromEntries(readdirSync(dir).map((f) => [f, readFileSync(join(dir, f))]));
   const bench = await h.site(BUILD, files);
-  const page = await browser.newPage();
+  const page = await onBrowser.newPage();
   page.on('pageerror', (error) => { page.failed = error.message; });
+  const close = async () => {
+    await page.close();
+    bench.close();
+  };
   try {
-    await page.goto(`${bench.url}polls.html?casts=${CASTS}`);
-    const [roll, bare] = (await linesOf(page, 'ready')).find((l) => l.startsWith('polls'))
-      .split(' ').slice(1).map(Number);
-    console.log(`ROLL in the worker: ${(roll / 1e6).toFixed(0)} M polls/s, the bare loop ` +
-      `${(bare / 1e6).toFixed(0)} M polls/s: ratio ${(roll / bare).toFixed(3)} ` +
-      '(target 0.95 or better)');
-    // Key events 2 to 20 ms apart, at random, through the DevTools protocol's input, until the
-    // casts are done: two events that reach the page together end one wait.
+    await page.goto(`${bench.url}polls.html?casts=${casts}`);
+    const lines = await linesOf(page, 'ready');
+    const numbers = (name) => lines.find((l) => l.startsWith(name)).split(' ').slice(1).map(Number);
+    const [roll, bare] = numbers('polls ');
+    const [rollOdd, bareOdd, waits] = numbers('odd ');
+    return { roll, bare, odd: [rollOdd, bareOdd], waits, page, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+function M(rate) {
+  return `${(rate / 1e6).toFixed(0)} M`;
+}
+
+async function polls() {
+  const run = await pollPage(browser, CASTS);
+  const { page } = run;
+  try {
+    // The fair loop to measure against keeps one poll per pass: V8 unrolls the bare loop, so
+    // in Chromium it is the bare loop with the unrolling switched off.
+    let fair = run.bare, which = 'the bare loop';
+    if (h.ENGINE === 'chromium') {
+      const plain = await h.launch('chromium', ['--js-flags=--no-wasm-loop-unrolling']);
+      try {
+        const baseline = await pollPage(plain, 0);
+        await baseline.close();
+        fair = baseline.bare;
+        which = 'the bare loop with the engine\'s unrolling off';
+      } finally {
+        await plain.close();
+      }
+    }
+    console.log(`ROLL in the worker: ${M(run.roll)} polls/s; the bare loop ${M(run.bare)} polls/s ` +
+      `(ratio ${(run.roll / run.bare).toFixed(3)}); against ${which}, ${M(fair)} polls/s: ratio ` +
+      `${(run.roll / fair).toFixed(3)} (target 0.95 or better)`);
+    const band = 2.576 * Math.sqrt(0.25 / run.waits);
+    console.log(`odd counts over ${run.waits} waits for keys 1-3 ms away at random: ROLL ` +
+      `${run.odd[0].toFixed(3)}, the bare loop ${run.odd[1].toFixed(3)} (99% interval ` +
+      `±${band.toFixed(3)} about 0.5)`);
+    // Key events 2 to 20 ms apart, at random, through the browser's input, until the casts are
+    // done: two events that reach the page together end one wait.
     let keys = 0;
     const done = () => page.evaluate(() => window.lines.some((l) => l.startsWith('yin')));
     while (keys < 12 * CASTS && (keys < 6 * CASTS || !(await done()))) {
@@ -70,8 +115,7 @@ async function polls() {
       `${shares.map((p) => p.toFixed(3)).join(' ')}; every 99% interval (±${half.toFixed(3)}) ` +
       `holds 0.5: ${held ? 'yes' : 'no'}`);
   } finally {
-    await page.close();
-    bench.close();
+    await run.close();
   }
 }
 
@@ -83,6 +127,46 @@ function download() {
   const each = sizes.map(([file, n]) => `${file} ${(n / 1024).toFixed(1)}`).join(', ');
   console.log(`download, gzip -9: ${each}; ` +
     `${(total / 1024).toFixed(1)} KB in all (aim: under 150 KB)`);
+}
+
+// What the server sends (headers and bodies, as the browser asks for them compressed) from a
+// fresh context's first visit to the prompt (and the service worker's cache filled), then for
+// a new consultation after a whole one.
+async function bytesSent(worker) {
+  const site = await h.site(BUILD, books, { worker });
+  const sockets = [];
+  const requests = [];
+  site.server.on('connection', (socket) => sockets.push(socket));
+  site.server.on('request', (request, response) =>
+    response.on('finish', () => requests.push(response.statusCode)));
+  const sent = () => sockets.reduce((sum, socket) => sum + socket.bytesWritten, 0);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await h.waitReading(page, h.PROMPT, 'bytes');
+    if (worker) {
+      while (!(await page.evaluate(() => navigator.serviceWorker.controller !== null))) await h.sleep(50);
+    }
+    await h.sleep(500);
+    const first = sent(), firstRequests = requests.length;
+    await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
+    await h.waitRest(page, 'bytes');
+    await h.press(page, ['Enter']);
+    await h.waitStatus(page, 'bytes');
+    const before = sent(), beforeRequests = requests.length;
+    await h.press(page, ['x']);
+    await h.waitReading(page, h.PROMPT, 'bytes: the new consultation');
+    await h.sleep(500);
+    const again = requests.slice(beforeRequests);
+    console.log(`bytes sent${worker ? ' with the service worker (both books kept)' : ''}: ` +
+      `first visit ${first.toLocaleString('en')} in ${firstRequests} responses; ` +
+      `a new consultation ${(sent() - before).toLocaleString('en')} in ${again.length} ` +
+      `(${again.filter((status) => status === 304).length} of them 304)`);
+  } finally {
+    await context.close();
+    site.close();
+  }
 }
 
 // From navigation start to the prompt in the page's reading, in a fresh context (a cold cache)

@@ -1,7 +1,9 @@
 // The poll in the browser's worker, for bench/web.mjs. First ROLL's polls per second against
 // the bare loop of the same two loads, each wait ended by a key that a second thread enters
-// 20 ms after it began, the two taking turns; then CASTS casts whose keys are the page's own
-// key events, and the share of yin lines in each of the six places.
+// 20 ms after it began, the two taking turns; then the share of odd counts of each, over waits
+// whose keys that thread enters 1 to 3 ms after they began, at random (a loop the engine has
+// unrolled into copies of unequal times shows here); then CASTS casts whose keys are the page's
+// own key events, and the share of yin lines in each of the six places.
 #include "HEXORA_A.h"
 #include "machine.h"
 
@@ -28,23 +30,40 @@ __attribute__((noinline)) uint32_t bare() {
 // The key that ends each timed wait comes from one thread for the whole run, asked for it once
 // a wait: threads started one a wait would each keep a stack until the run ends.
 std::atomic<uint32_t> asked{0};
+std::atomic<bool> at_random{false};
 
 void key_thread() {
+  uint32_t seed = 1;
   for (uint32_t seen = 0;;) {
     emscripten_futex_wait(&asked, seen, INFINITY);
     seen = asked.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (at_random.load()) {
+      // A busy wait: a sleep's wake-up comes on a coarse clock.
+      seed = seed * 1664525 + 1013904223;
+      double until = emscripten_get_now() + 1 + (seed >> 8) % 2000 / 1000.0;
+      while (emscripten_get_now() < until) {}
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     PC_KEYIN(1);
   }
 }
 
-void timed_wait(uint32_t (*wait)(), double &polls, double &ms) {
+uint32_t timed_wait(uint32_t (*wait)(), double &polls, double &ms) {
   asked.fetch_add(1);
   emscripten_futex_wake(&asked, 1);
   double t0 = emscripten_get_now();
   uint32_t n = wait();
   ms += emscripten_get_now() - t0;
   polls += n;
+  return n;
+}
+
+double odd_share(uint32_t (*wait)(), int waits) {
+  double polls = 0, ms = 0;
+  int odd = 0;
+  for (int i = 0; i < waits; i++) odd += timed_wait(wait, polls, ms) & 1;
+  return double(odd) / waits;
 }
 
 }  // namespace
@@ -62,6 +81,12 @@ int main(int argc, char **argv) {
     if (i % 2 == 0) timed_wait(ROLL, roll_polls, roll_ms);
   }
   printf("polls %.0f %.0f\n", roll_polls / roll_ms * 1000, bare_polls / bare_ms * 1000);
+
+  const int waits = 3000;
+  at_random = true;
+  double roll_odd = odd_share(ROLL, waits), bare_odd = odd_share(bare, waits);
+  at_random = false;
+  printf("odd %.4f %.4f %d\n", roll_odd, bare_odd, waits);
 
   printf("ready for %d casts\n", casts);
   int yin[6] = {};

@@ -19,6 +19,7 @@
 #ifdef __EMSCRIPTEN__
 #include <climits>
 #include <cmath>
+#include <emscripten.h>
 #include <emscripten/threading.h>
 #endif
 
@@ -110,19 +111,20 @@ static void wake_for_key() {
 }
 
 #ifdef __EMSCRIPTEN__
-// The browser's engine compiles a poll loop as small as ROLL's again: it unrolls it into four
-// copies and checks for interrupts in one of them only. The copies then take unequal times,
+// The browser's engine compiles a poll loop as small as ROLL's again, and V8 unrolls it into
+// four copies with an interrupt check in one of them only. The copies then take unequal times,
 // and the parity of the count follows the time spent before odd polls (a yin share near 0.65)
-// rather than the key's moment. Read through a function pointer that no compiler can resolve,
-// the loop keeps one poll per pass, every pass alike, and the parity is fair again. Not static,
-// so that the compiler cannot take the pointer for a constant and call the read directly.
-static uint16_t read_word(std::atomic<uint16_t> *word) {
-  return word->load(std::memory_order_relaxed);
-}
-std::atomic<uint16_t (*)(std::atomic<uint16_t> *)> buffer_word_reader{read_word};
+// rather than the key's moment. V8 leaves a loop whole when it holds another loop, so there
+// the head is read with a loop on a branch that is never taken (pc.h): one poll per pass, every
+// pass alike, at the speed of the plain loop. SpiderMonkey keeps a loop as it is written, and
+// the branch's test would halve its speed: there the read is plain. An engine of any other kind
+// gets the shape that is fair either way.
+EM_JS(int, engine_keeps_loops, (), { return typeof InternalError === 'function' ? 1 : 0; });
 
-uint16_t PC_GETHEAD() { return buffer_word_reader.load(std::memory_order_relaxed)(&PC_KBHEAD); }
-uint16_t PC_GETTAIL() { return buffer_word_reader.load(std::memory_order_relaxed)(&PC_KBTAIL); }
+bool PC_LOOPS_KEPT() noexcept {
+  static const bool KEPT = engine_keeps_loops() != 0;
+  return KEPT;
+}
 #endif
 
 // Service calls the program has made so far, counted on the way into each service and on the

@@ -1,7 +1,7 @@
 # The browser build's tests: its server (Node.js alone), and the page of `make web`
-# (build-web/) in the system's headless Chromium, driven by puppeteer-core and checked by
-# axe-core from the pinned lock file, which the first test installs into the build tree.
-# Skipped (77) only where Node.js, emscripten or the browser is not installed.
+# (build-web/) in the system's headless Chromium and in its Firefox, driven by puppeteer-core
+# and checked by axe-core from the pinned lock file, which the first test installs into the
+# build tree. Skipped (77) only where Node.js, emscripten or the browser is not installed.
 add_executable(canvas_cells canvas_cells.cpp)
 target_link_libraries(canvas_cells PRIVATE hexora_font)
 
@@ -12,16 +12,29 @@ find_program(NODE node)
 if(NODE)
   add_test(NAME web.server COMMAND ${NODE} --test ${CMAKE_CURRENT_LIST_DIR}/browser/serve.test.mjs)
   set_tests_properties(web.server PROPERTIES TIMEOUT 60)
-  set(BROWSER_TEST ${NODE} ${CMAKE_CURRENT_LIST_DIR}/browser/page.test.mjs)
-else()
-  set(BROWSER_TEST sh -c "echo 'Node.js is not installed: skipped'; exit 77")
 endif()
 
 add_test(NAME web.driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.sh ${BROWSER_DRIVER})
 set_tests_properties(web.driver PROPERTIES FIXTURES_SETUP browser_driver LABELS slow TIMEOUT 300
                      SKIP_RETURN_CODE 77)
 
-add_test(NAME web.browser COMMAND ${BROWSER_TEST})
-set_tests_properties(web.browser PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
-  TIMEOUT 300 SKIP_RETURN_CODE 77
-  ENVIRONMENT "HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
+# The page (web.browser) and its service worker (web.offline), in each engine.
+foreach(ENGINE chromium firefox)
+  foreach(SUITE browser:page offline:offline)
+    string(REPLACE ":" ";" SUITE ${SUITE})
+    list(GET SUITE 0 NAME)
+    list(GET SUITE 1 FILE)
+    set(NAME web.${NAME})
+    if(ENGINE STREQUAL firefox)
+      string(APPEND NAME .firefox)
+    endif()
+    if(NODE)
+      add_test(NAME ${NAME} COMMAND ${NODE} ${CMAKE_CURRENT_LIST_DIR}/browser/${FILE}.test.mjs)
+    else()
+      add_test(NAME ${NAME} COMMAND sh -c "echo 'Node.js is not installed: skipped'; exit 77")
+    endif()
+    set_tests_properties(${NAME} PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
+      TIMEOUT 300 SKIP_RETURN_CODE 77
+      ENVIRONMENT "HEXORA_ENGINE=${ENGINE};HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
+  endforeach()
+endforeach()

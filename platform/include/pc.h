@@ -25,9 +25,21 @@ extern std::atomic<uint16_t> PC_KBHEAD;
 extern std::atomic<uint16_t> PC_KBTAIL;
 
 #ifdef __EMSCRIPTEN__
-// In the browser the two reads are calls the engine cannot see into (machine.cpp says why).
-uint16_t PC_GETHEAD();
-uint16_t PC_GETTAIL();
+// In the browser the head is read in a shape that keeps the engine from unrolling the poll
+// loop, where the engine would (machine.cpp says why). The answer is the same for the whole
+// run, so the compiler asks once and makes ROLL's loop twice, one for each answer.
+bool PC_LOOPS_KEPT() noexcept __attribute__((const));
+inline uint16_t PC_GETHEAD() {
+  uint16_t H = PC_KBHEAD.load(std::memory_order_relaxed);
+  if (!PC_LOOPS_KEPT()) {
+    // Never taken: a head word is an offset into the buffer, always even. The loop in it is
+    // what the engine sees.
+    if (H & 1) [[unlikely]]
+      while (PC_KBHEAD.load(std::memory_order_relaxed) == H) {}
+  }
+  return H;
+}
+inline uint16_t PC_GETTAIL() { return PC_KBTAIL.load(std::memory_order_relaxed); }
 #else
 // A poll of ROLL begins with the head's read, and the fence before it lets the read begin only
 // once every instruction before it has completed: no two polls are ever in flight together,

@@ -53,7 +53,8 @@ function missingSupport() {
     return 'Hexora cannot start: this page is not cross-origin isolated, so the browser gives it ' +
       'no shared memory. Its server must send it with the headers ' +
       '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: ' +
-      'require-corp" (make serve does).';
+      'require-corp" (make serve does), or the browser must let the page\'s service worker add ' +
+      'them (none runs on a page that is not https, nor in some private windows).';
   try {
     const memory = new WebAssembly.Memory({ initial: 1, maximum: 1, shared: true });
     if (memory.buffer instanceof SharedArrayBuffer) return null;

@@ -1,6 +1,7 @@
 // What the browser tests and benchmarks share: a copy of the page in a folder of its own with
-// the books a case chooses, served as `make serve` serves it; the system's headless Chromium;
-// the screen read back from the canvas, and the page's own text rows.
+// the books a case chooses, served as `make serve` serves it; the system's headless browser
+// (Chromium, or Firefox with HEXORA_ENGINE=firefox); the screen read back from the canvas, and
+// the page's own text rows.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -11,15 +12,24 @@ import { fileURLToPath } from 'node:url';
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const { serve } = await import(join(HERE, '../../platform/web/serve.mjs'));
 
-export const PAGE_FILES = ['index.html', 'page.js', 'hexora.js', 'hexora.wasm'];
+export const PAGE_FILES = ['index.html', 'offline.js', 'page.js', 'hexora.js', 'hexora.wasm',
+  'manifest.webmanifest', 'icon.svg'];
 // The worker's own script, which emscripten wrote beside the module up to its 3.1.5x; a later
 // one starts the worker from hexora.js itself.
 export const WORKER_FILE = 'hexora.worker.js';
+// The service worker, which outlives a page in its browser context: copied only for the cases
+// that ask for it.
+export const WORKER = 'sw.js';
 export const PROMPT = 'Please press for six times any key...';
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-export function findBrowser(names = [process.env.HEXORA_BROWSER, 'chromium-headless-shell',
-  'chromium']) {
+// The engine the run drives: 'chromium' (through the DevTools protocol) or 'firefox' (through
+// WebDriver BiDi).
+export const ENGINE = process.env.HEXORA_ENGINE === 'firefox' ? 'firefox' : 'chromium';
+const BROWSERS = { chromium: ['chromium-headless-shell', 'chromium'],
+  firefox: ['firefox-esr', 'firefox'] };
+
+export function findBrowser(names = [process.env.HEXORA_BROWSER, ...BROWSERS[ENGINE]]) {
   for (const name of names) {
     if (!name) continue;
     try {
@@ -35,8 +45,8 @@ export function findBrowser(names = [process.env.HEXORA_BROWSER, 'chromium-headl
 export function needBrowserBuild(site) {
   let skip = null;
   if (!findBrowser()) {
-    skip = 'no headless Chromium is installed';
-  } else if (!PAGE_FILES.every((file) => existsSync(join(site, file)))) {
+    skip = `no ${ENGINE === 'firefox' ? 'Firefox' : 'headless Chromium'} is installed`;
+  } else if (![...PAGE_FILES, WORKER].every((file) => existsSync(join(site, file)))) {
     if (!hasEmscripten()) {
       skip = 'emscripten is not installed';
     } else {
@@ -58,20 +68,32 @@ function hasEmscripten() {
   }
 }
 
-// Firefox, where it is installed: the page's second engine.
-export const findFirefox = () => findBrowser(['firefox-esr', 'firefox']);
+// Firefox, where it is installed.
+export const findFirefox = () => findBrowser(BROWSERS.firefox);
 
-export async function launch(browser = 'chrome') {
+// The browser of the engine ('chromium' or 'chrome', 'firefox'), with more switches.
+export async function launch(engine = ENGINE, extraArgs = []) {
+  const firefox = engine === 'firefox';
   const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
   const puppeteer = require('puppeteer-core');
-  if (browser === 'firefox')
-    return puppeteer.launch({ browser, executablePath: findFirefox(), headless: true });
   // Root has no sandbox to drop into.
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const args = !firefox && process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   // More switches for the browser, as HEXORA_BROWSER_ARGS="--js-flags=...".
   if (process.env.HEXORA_BROWSER_ARGS) args.push(...process.env.HEXORA_BROWSER_ARGS.split(' '));
-  return puppeteer.launch({ executablePath: findBrowser(), headless: true, args });
+  args.push(...extraArgs);
+  return puppeteer.launch({ browser: firefox ? 'firefox' : 'chrome',
+    executablePath: engine === ENGINE ? findBrowser() : findBrowser(BROWSERS[firefox ? 'firefox' : 'chromium']),
+    headless: true, args,
+    ...(firefox ? { extraPrefsFirefox: FIREFOX_PREFS } : {}) });
 }
+
+// Firefox as a test needs it: no first-run pages, no updates or reports sent anywhere.
+const FIREFOX_PREFS = {
+  'app.update.disabledForTesting': true,
+  'browser.shell.checkDefaultBrowser': false,
+  'datareporting.policy.dataSubmissionEnabled': false,
+  'toolkit.telemetry.reportingpolicy.firstRun': false,
+};
 
 // CP866 bytes of a text of ASCII, Russian letters and the figures' half blocks.
 export function cp866(text) {
@@ -97,21 +119,29 @@ export function book(linesOf) {
   return Buffer.concat(parts);
 }
 
-// The page's files from the build, with the given books ({ 'ru/hexora.dat': bytes, ... }), in
-// a fresh folder; and a server for it. Resolves to { url, close }.
-export async function site(build, books, { isolated = true } = {}) {
+// The page's files from the build (the service worker too with worker: true), with the given
+// books ({ 'ru/hexora.dat': bytes, ... }), in a fresh folder; and a server for it, ours or the
+// one that start(dir) resolves to. Resolves to { url, dir, server, stop, close }: stop ends the
+// server and its connections, close the folder as well.
+export async function site(build, books, { isolated = true, worker = false,
+  start = (dir) => serve(dir, { port: 0, isolated }) } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'hexora-web-'));
-  for (const file of PAGE_FILES) cpSync(join(build, file), join(dir, file));
+  for (const file of [...PAGE_FILES, ...(worker ? [WORKER] : [])])
+    cpSync(join(build, file), join(dir, file));
   if (existsSync(join(build, WORKER_FILE))) cpSync(join(build, WORKER_FILE), join(dir, WORKER_FILE));
   for (const [name, bytes] of Object.entries(books)) {
     mkdirSync(dirname(join(dir, name)), { recursive: true });
     writeFileSync(join(dir, name), bytes);
   }
-  const server = await serve(dir, { port: 0, isolated });
+  const server = await start(dir);
+  const stop = () => {
+    server.close();
+    server.closeAllConnections();
+  };
   return {
-    url: `http://127.0.0.1:${server.address().port}/`,
+    url: `http://127.0.0.1:${server.address().port}/`, dir, server, stop,
     close: () => {
-      server.close();
+      stop();
       rmSync(dir, { recursive: true, force: true });
     },
   };
@@ -186,10 +216,19 @@ export async function waitStatus(page, what = '') {
   throw new Error(`${what}: the run did not end`);
 }
 
-// Presses each key in turn, gap milliseconds apart.
+// Presses each key in turn, gap milliseconds apart. A key that WebDriver has no code for
+// (CapsLock) is sent to the page as the key events a press makes.
 export async function press(page, keys, gap = 150) {
   for (const key of keys) {
-    await page.keyboard.press(key);
+    try {
+      await page.keyboard.press(key);
+    } catch (error) {
+      if (!/^Unknown key/.test(error.message)) throw error;
+      await page.evaluate((key) => {
+        for (const type of ['keydown', 'keyup'])
+          document.activeElement.dispatchEvent(new KeyboardEvent(type, { key, bubbles: true }));
+      }, key);
+    }
     await sleep(gap);
   }
 }

@@ -54,7 +54,7 @@ after(async () => { await browser?.close(); });
 // setup(page) comes before the page loads. Any uncaught error on the page fails the case.
 async function onPage({ books = BOOKS, query = '', viewport = { width: 1280, height: 800 },
   isolated = true, setup = async () => {}, engine = browser }, body) {
-  const served = await h.site(BUILD, books, { isolated });
+  const served = await h.site(BUILD, books, { isolated, worker: true });
   const context = await engine.createBrowserContext();
   const errors = [];
   try {
@@ -192,7 +192,8 @@ test('a key during the scroll: the screen read once at the end', () =>
 // The other engine, where it is installed: a consultation, and an exit without an error.
 const firefox = h.findFirefox();
 test('in Firefox: a whole consultation, no uncaught error at its end',
-  { skip: !firefox && 'no Firefox is installed' }, async () => {
+  { skip: (!firefox && 'no Firefox is installed') ||
+    (h.ENGINE === 'firefox' && 'the whole suite runs in Firefox') }, async () => {
     const engine = await h.launch('firefox');
     try {
       await onPage({ engine }, async (page) => {
@@ -305,7 +306,9 @@ async function checkPhone(page, what) {
     const controls = [...document.querySelectorAll('a, button')].filter((c) => c.offsetParent)
       .map((c) => ({ id: c.id, w: c.getBoundingClientRect().width, h: c.getBoundingClientRect().height }));
     const paragraphs = [...document.querySelectorAll('#reading p')];
-    return { screen: box('screen').toJSON(), width: innerWidth, height: innerHeight,
+    // The window's width less a scroll bar's, as Firefox, which emulates no phone, shows one.
+    const { clientWidth: width, clientHeight: height } = document.documentElement;
+    return { screen: box('screen').toJSON(), width, height,
       scroll: document.documentElement.scrollWidth, controls,
       font: Math.min(...paragraphs.map((p) => parseFloat(getComputedStyle(p).fontSize))),
       right: Math.max(...paragraphs.map((p) => p.getBoundingClientRect().right)),
@@ -322,7 +325,9 @@ async function checkPhone(page, what) {
 test('a phone: taps are keystrokes, the screen fills the width or the height', () =>
   onPage({ viewport: PHONE }, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
-    assert.equal(await page.$eval('#touch', (line) => line.hidden), false, 'no line about taps');
+    // Firefox's driver emulates no touch screen to the page's media queries.
+    if (h.ENGINE === 'chromium')
+      assert.equal(await page.$eval('#touch', (line) => line.hidden), false, 'no line about taps');
     const tap = async () => {
       const box = await (await page.$('#screen')).boundingBox();
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
@@ -341,7 +346,9 @@ test('a phone: taps are keystrokes, the screen fills the width or the height', (
     await h.sleep(400);
     const landscape = await checkPhone(page, 'landscape');
     assert.equal(landscape.screen.top, 0);
-    assert.equal(landscape.screen.height, landscape.height, 'the screen as tall as the window');
+    // Within a pixel's rounding: Firefox lays the box out in fractions of a pixel.
+    assert.ok(Math.abs(landscape.screen.height - landscape.height) < 0.5,
+      `the screen as tall as the window: ${landscape.screen.height} of ${landscape.height}`);
     assert.ok(landscape.screen.width > portrait.screen.width, 'smaller in landscape');
     await tap();
     assert.equal(await h.waitStatus(page, 'closing tap'), 0);
@@ -446,8 +453,14 @@ const noThreads = (page) => page.evaluateOnNewDocument(() => {
   };
 });
 
+// A browser that runs no service worker for the page (plain http to another machine, some
+// private windows), so that the worker cannot give it the isolation its server does not.
+const noWorker = (page) => page.evaluateOnNewDocument(() => {
+  delete Navigator.prototype.serviceWorker;
+});
+
 for (const [what, options, words] of [
-  ['a page that is not isolated', { isolated: false }, [/not cross-origin isolated/,
+  ['a page that is not isolated', { isolated: false, setup: noWorker }, [/not cross-origin isolated/,
     /Cross-Origin-Opener-Policy: same-origin/, /Cross-Origin-Embedder-Policy: require-corp/]],
   ['a browser without WebAssembly threads', { setup: noThreads }, [/no WebAssembly threads/]],
 ]) {

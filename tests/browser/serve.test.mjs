@@ -1,13 +1,20 @@
-// The page's server: what it serves from its folder, what it refuses, and the headers that
-// make the page cross-origin isolated.
+// The page's server: what it serves from its folder, what it refuses, the headers that make
+// the page cross-origin isolated, its answers to a repeat request, compression, and the
+// command's checks of its arguments.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import http from 'node:http';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
-import { serve } from '../../platform/web/serve.mjs';
+import { encodingFor, serve } from '../../platform/web/serve.mjs';
+
+const SERVE = join(dirname(fileURLToPath(import.meta.url)), '../../platform/web/serve.mjs');
+const MODULE = Buffer.alloc(4096, 'wasm ');  // large enough to be sent compressed
 
 let root, server, plain;
 before(async () => {
@@ -20,6 +27,18 @@ before(async () => {
   writeFileSync(join(root, 'site', 'CMakeCache.txt'), 'cache');
   writeFileSync(join(root, 'site', '.hidden', 'page.js'), 'hidden');
   writeFileSync(join(root, 'secret.js'), 'outside');
+  writeFileSync(join(root, 'site', 'hexora.js'), MODULE);
+  // A build tree inside the folder, as the browser build keeps its own.
+  mkdirSync(join(root, 'site', 'cmake', 'bench'), { recursive: true });
+  writeFileSync(join(root, 'site', 'cmake', 'CMakeCache.txt'), 'cache');
+  writeFileSync(join(root, 'site', 'cmake', 'bench', 'polls.html'), 'bench');
+  writeFileSync(join(root, 'site', 'cmake', 'module.js'), 'object');
+  // Links: out of the folder to a file and to a folder, and one that stays inside.
+  mkdirSync(join(root, 'outside'));
+  writeFileSync(join(root, 'outside', 'page.js'), 'outside');
+  symlinkSync(join(root, 'secret.js'), join(root, 'site', 'passwd.html'));
+  symlinkSync(join(root, 'outside'), join(root, 'site', 'out'));
+  symlinkSync(join(root, 'site', 'ru', 'hexora.dat'), join(root, 'site', 'book.dat'));
   server = await serve(join(root, 'site'), { port: 0 });
   plain = await serve(join(root, 'site'), { port: 0, isolated: false });
 });
@@ -29,18 +48,25 @@ after(() => {
   rmSync(root, { recursive: true, force: true });
 });
 
-// A raw request, so that a path reaches the server as written (fetch would resolve "..").
-function get(on, path, method = 'GET') {
+// A raw request, so that a path reaches the server as written (fetch would resolve ".."); the
+// body as it came (raw) and decoded.
+function get(on, path, method = 'GET', headers = {}) {
   return new Promise((done, failed) => {
-    const request = http.request({ host: '127.0.0.1', port: on.address().port, path, method },
-      (response) => {
-        let body = '';
-        response.on('data', (chunk) => { body += chunk; });
-        response.on('end', () => done({ status: response.statusCode,
+    const request = http.request({ host: '127.0.0.1', port: on.address().port, path, method,
+      headers }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => {
+        const raw = Buffer.concat(chunks);
+        const decode = { br: brotliDecompressSync, gzip: gunzipSync }[
+          response.headers['content-encoding']] ?? ((bytes) => bytes);
+        done({ status: response.statusCode, headers: response.headers,
           type: response.headers['content-type'],
           opener: response.headers['cross-origin-opener-policy'] ?? null,
-          embedder: response.headers['cross-origin-embedder-policy'] ?? null, body }));
+          embedder: response.headers['cross-origin-embedder-policy'] ?? null,
+          raw, body: decode(raw).toString() });
       });
+    });
     request.on('error', failed);
     request.end();
   });
@@ -61,10 +87,18 @@ test('the page\'s files, with their types', async () => {
 
 test('nothing outside the folder, hidden or of another kind', async () => {
   for (const path of ['/../secret.js', '/%2e%2e/secret.js', '/ru/../../secret.js',
-    '/.hidden/page.js', '/CMakeCache.txt', '/missing.js', '/ru/', '/%zz', '/a%00.js']) {
-    assert.equal((await get(server, path)).status, 404, path);
+    '/.hidden/page.js', '/CMakeCache.txt', '/missing.js', '/ru/', '/%zz', '/a%00.js',
+    '/cmake/bench/polls.html', '/cmake/module.js', '/passwd.html', '/out/page.js']) {
+    const answer = await get(server, path);
+    assert.equal(answer.status, 404, path);
+    assert.equal(answer.headers['x-content-type-options'], 'nosniff', path);
   }
-  assert.equal((await get(server, '/', 'POST')).status, 405);
+  const linked = await get(server, '/book.dat');
+  assert.deepEqual([linked.status, linked.body], [200, 'book'], 'a link inside the folder');
+  for (const method of ['POST', 'PUT', 'DELETE', 'OPTIONS']) {
+    const refused = await get(server, '/', method);
+    assert.deepEqual([refused.status, refused.headers.allow], [405, 'GET, HEAD'], method);
+  }
   const head = await get(server, '/hexora.wasm', 'HEAD');
   assert.deepEqual([head.status, head.body], [200, '']);
 });
@@ -74,5 +108,74 @@ test('isolation headers unless asked to leave them off', async () => {
     [plain, null, null]]) {
     const answer = await get(on, '/');
     assert.deepEqual([answer.opener, answer.embedder], [opener, embedder]);
+  }
+});
+
+test('a repeat is answered 304 by the tag or the date, a changed file 200 again', async () => {
+  const first = await get(server, '/index.html');
+  const { etag, 'last-modified': modified } = first.headers;
+  assert.match(etag, /^"[^"]+"$/);
+  assert.equal(first.headers['x-content-type-options'], 'nosniff');
+  assert.equal(first.headers['cache-control'], 'no-cache');
+  for (const [what, headers, status] of [
+    ['the tag', { 'If-None-Match': etag }, 304],
+    ['the tag among others', { 'If-None-Match': `"other", W/${etag}` }, 304],
+    ['another tag', { 'If-None-Match': '"other"' }, 200],
+    ['the date', { 'If-Modified-Since': modified }, 304],
+    ['an earlier date', { 'If-Modified-Since': new Date(Date.parse(modified) - 5000).toUTCString() }, 200],
+    ['another tag with the date', { 'If-None-Match': '"other"', 'If-Modified-Since': modified }, 200],
+  ]) {
+    const answer = await get(server, '/index.html', 'GET', headers);
+    assert.equal(answer.status, status, what);
+    assert.equal(answer.raw.length, status === 304 ? 0 : 15, what);
+  }
+  // The file rewritten: a new tag, and the new bytes for the old tag.
+  const file = join(root, 'site', 'index.html');
+  writeFileSync(file, '<!doctype html><title>new</title>');
+  utimesSync(file, new Date(), new Date(Date.now() + 10000));
+  const changed = await get(server, '/index.html', 'GET', { 'If-None-Match': etag });
+  assert.deepEqual([changed.status, changed.body], [200, '<!doctype html><title>new</title>']);
+  assert.notEqual(changed.headers.etag, etag);
+  writeFileSync(file, '<!doctype html>');
+});
+
+test('brotli or gzip as the request accepts them, each with its own tag', async () => {
+  const tags = new Set();
+  for (const [accept, encoding] of [['gzip, deflate, br', 'br'], ['gzip', 'gzip'],
+    ['br;q=0, gzip;q=0.5', 'gzip'], ['identity', undefined], [undefined, undefined]]) {
+    const answer = await get(server, '/hexora.js', 'GET',
+      accept === undefined ? {} : { 'Accept-Encoding': accept });
+    assert.equal(answer.headers['content-encoding'], encoding, String(accept));
+    assert.equal(answer.headers.vary, 'Accept-Encoding');
+    assert.equal(answer.body, MODULE.toString(), `${accept}: the file`);
+    assert.equal(Number(answer.headers['content-length']), answer.raw.length);
+    if (encoding) assert.ok(answer.raw.length < MODULE.length / 10, `${encoding} compresses`);
+    tags.add(answer.headers.etag);
+    const again = await get(server, '/hexora.js', 'GET', { 'Accept-Encoding': accept ?? '',
+      'If-None-Match': answer.headers.etag });
+    assert.equal(again.status, 304, `${accept}: the repeat`);
+  }
+  assert.equal(tags.size, 3, 'one tag for each encoding');
+  // A small file is sent as it is.
+  assert.equal((await get(server, '/ru/hexora.dat', 'GET', { 'Accept-Encoding': 'br' }))
+    .headers['content-encoding'], undefined);
+  assert.deepEqual([encodingFor('*'), encodingFor('*;q=0'), encodingFor('GZIP')],
+    ['br', null, 'gzip']);
+});
+
+test('the command refuses a folder that is not there and a port that is no decimal number', () => {
+  for (const [args, words] of [
+    [[join(root, 'missing')], /missing: no such folder/],
+    [[join(root, 'secret.js')], /secret\.js: not a folder/],
+    [[join(root, 'site'), '0x10'], /decimal number from 0 to 65535, not "0x10"/],
+    [[join(root, 'site'), '65536'], /not "65536"/],
+    [[join(root, 'site'), '-1'], /not "-1"/],
+    [[join(root, 'site'), '1e3'], /not "1e3"/],
+    [[join(root, 'site'), ''], /not ""/],
+    [[], /usage: node serve\.mjs DIR \[PORT\]/],
+  ]) {
+    const run = spawnSync(process.execPath, [SERVE, ...args], { encoding: 'utf8', timeout: 10000 });
+    assert.equal(run.status, 2, args.join(' '));
+    assert.match(run.stderr, words, args.join(' '));
   }
 });
