@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -101,7 +102,9 @@ struct Display {
   std::optional<ScreenWriter> writer;  // knows what the terminal shows
   graphics::Answers answers;           // what the terminal told of its images
   graphics::Choice choice;             // how mode 6 is shown: characters, or images
-  std::optional<ImageWriter> images;   // with images: knows what the terminal shows
+  // With images: knows what the terminal shows. On the heap, not in an optional: g++ 14 takes
+  // the optional's payload of vectors for uninitialised where it is replaced.
+  std::unique_ptr<ImageWriter> images;
 } display;
 
 // The terminal is written without blocking. A frame waits while the terminal takes nothing (a
@@ -333,7 +336,7 @@ void choose_graphics() {
   display.choice = c;
   display.images.reset();
   if (c.graphics == Graphics::text) return;
-  display.images.emplace(c.graphics, c.cell, move_to, c.bound);
+  display.images = std::make_unique<ImageWriter>(c.graphics, c.cell, move_to, c.bound);
   std::string leave = display.images->leave();
   if (leave.size() <= sizeof setup.image_leave) {
     memcpy(setup.image_leave, leave.data(), leave.size());
