@@ -107,7 +107,7 @@ TEST(Graphics_choice, found_where_the_terminal_says_forced_by_the_environment) {
       {"forced, but no cell size", no_size, setting("sixel"), Graphics::text},
       {"an unknown choice is none", xterm, setting("auto"), Graphics::sixel},
       {"GNU screen", xterm, setting("", false, true), Graphics::text},
-      {"tmux with sixel", xterm, setting("", true), Graphics::sixel},
+      {"tmux with sixel", xterm, setting("", true), Graphics::text},
       {"kitty inside tmux", kitty, setting("", true), Graphics::text},
       {"forced inside GNU screen", kitty, setting("kitty", false, true), Graphics::kitty},
   };

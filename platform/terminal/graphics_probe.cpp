@@ -79,9 +79,9 @@ Choice choose(const Answers &a, const Setting &s) {
     g = Graphics::sixel;
   else if (s.forced == "kitty")
     g = Graphics::kitty;
-  else if (s.in_screen)
+  else if (s.in_screen || s.in_tmux)
     g = Graphics::text;
-  else if (a.kitty && !s.in_tmux)
+  else if (a.kitty)
     g = Graphics::kitty;
   else if (a.sixel)
     g = Graphics::sixel;

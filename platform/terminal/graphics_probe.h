@@ -60,9 +60,10 @@ struct Choice {
 constexpr ImageBound xterm_bound{800, 480};
 
 // A forced protocol is used wherever the cell size is known; else kitty where it answered,
-// sixel where the attributes name it, characters everywhere else. Inside GNU screen images
-// never reach the terminal; inside tmux only sixel, which tmux draws itself where it says so,
-// and no kitty image, which it would not keep. A sixel image is bounded as the terminal
+// sixel where the attributes name it, characters everywhere else. Inside GNU screen and tmux
+// characters: screen passes no image on, and what a tmux answers of sixel says nothing of the
+// terminal outside it (a detached one answers too), so only a forced protocol draws images
+// there. A sixel image is bounded as the terminal
 // answered, or as xterm's default in an xterm that did not.
 Choice choose(const Answers &a, const Setting &s);
 
