@@ -162,9 +162,10 @@ case_xterm_koi8r() {
 }
 
 # An xterm that draws ambiguous characters two columns wide (the line-drawing set too): once
-# the widths are asked for, every character sent is ASCII, one column each.
-case_xterm_cjk_width() {
-  prepare xterm_cjk
+# the widths are asked for, every character sent is ASCII, one column each; the same 150 ms
+# away (the program behind a slow line), judged as a near one.
+xterm_cjk_width() {  # NAME [COMMAND]
+  prepare "$@"
   locale_made ja_JP.UTF-8 || return 2
   x_server || return 2
   xterm_run LC_ALL=ja_JP.UTF-8 -- -u8 -cjk_width || return 1
@@ -177,21 +178,10 @@ case_xterm_cjk_width() {
   [ -n "$AFTER" ] || fail "the widths were never asked for"
   tr ' ' '\n' <<<"$AFTER" | grep -q '^[89a-f]' && fail "a character beyond ASCII was sent"
 }
-
-# The same xterm 150 ms away (the program behind a slow line): judged as a near one.
+case_xterm_cjk_width() { xterm_cjk_width xterm_cjk; }
 case_xterm_cjk_width_far() {
   [ -x "${SLOW_LINE:-}" ] || return 2
-  prepare xterm_cjk_far "$SLOW_LINE -d 150 -j 20 -- $HEXORA"
-  locale_made ja_JP.UTF-8 || return 2
-  x_server || return 2
-  xterm_run LC_ALL=ja_JP.UTF-8 -- -u8 -cjk_width || return 1
-  cast x_key
-  wait_for "the title" grep -q "KH??A" "$DIR/typescript"
-  x_screen_stays_then_closes
-  local AFTER
-  AFTER=$(bytes "$DIR/typescript" | tr '\n' ' ' | sed 's/.* 1b 5b 63 //')
-  [ -n "$AFTER" ] || fail "the widths were never asked for"
-  tr ' ' '\n' <<<"$AFTER" | grep -q '^[89a-f]' && fail "a character beyond ASCII was sent"
+  xterm_cjk_width xterm_cjk_far "$SLOW_LINE -d 150 -j 20 -- $HEXORA"
 }
 
 # An xterm that reads UTF-8, 150 ms away from a program in the C locale: found out, it gets
