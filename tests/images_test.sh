@@ -163,7 +163,9 @@ xterm_vt340() {  # NAME ENV...
 case_xterm_sixel_key() { xterm_vt340 xterm_sixel_key || return; image_case key 0; }
 case_xterm_sixel_ctrl_c() { xterm_vt340 xterm_sixel_ctrl_c || return; image_case ctrl_c 130; }
 
-# kitty at 14 points: its cells of 11x26 pixels, 880x650 for the 80x25 cells.
+# kitty at 14 points, its window 80x25 cells and no padding. Its cells' size comes with the
+# font it finds (11x26 pixels here, 11x23 with another release's fonts): the cells' area is the
+# window's size cut to whole cells, as the window may be a pixel larger.
 kitty_run() {  # NAME
   prepare "$1"
   x_server || return 2
@@ -171,7 +173,10 @@ kitty_run() {  # NAME
   terminal_run env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_size=14 \
     -o window_padding_width=0 -o remember_window_size=no -o initial_window_width=80c \
     -o initial_window_height=25c -o placement_strategy=top-left bash "$DIR/run.sh" || return 1
-  AREA_W=880 AREA_H=650
+  local WIDTH=0 HEIGHT=0 X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$(window)" 2>/dev/null)"
+  AREA_W=$((WIDTH / 80 * 80)) AREA_H=$((HEIGHT / 25 * 25))
+  [ "$AREA_W" -gt 0 ] && [ "$AREA_H" -gt 0 ] || { fail "kitty's window is ${WIDTH}x$HEIGHT"; return 1; }
 }
 
 case_kitty_key() { kitty_run kitty_key || return; image_case key 0; }
@@ -189,7 +194,7 @@ case_xterm_sixel_suspend() {
   sleep 0.5
   # Straight from the shell, whose job control the stop and fg are: the prompt is read back
   # as it shows, being no page.
-  xdotool type --window "$(window)" "cd '$DIR'; '$HEXORA'"
+  xdotool type --window "$(window)" "cd '$DIR'; '$HEXORA'" 2>/dev/null
   key Return
   sleep 1
   for _ in 1 2 3 4 5 6; do
@@ -200,7 +205,7 @@ case_xterm_sixel_suspend() {
   key ctrl+z
   sleep 1
   expect "rows of the page left while stopped" "$(screen | grep -c '[═║╔╚■]\|КНИГА')" 0
-  xdotool type --window "$(window)" "fg; echo \$? >status"
+  xdotool type --window "$(window)" "fg; echo \$? >status" 2>/dev/null
   key Return
   page_checks
   key x
