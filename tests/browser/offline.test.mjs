@@ -14,12 +14,12 @@ import * as h from './harness.mjs';
 const BUILD = process.env.HEXORA_WEB_SITE;
 h.needBrowserBuild(BUILD);
 
-// Where the module is its own threads' script (no hexora.worker.js: emscripten 3.1.69), Firefox
+// With a build by a newer emscripten (3.1.69, known by its having no hexora.worker.js), Firefox
 // ESR 153 holds about every other visit or reload that the service worker serves for a minute,
-// then fails it (NS_ERROR_INTERCEPTION_FAILED); Chromium, and Firefox with a build that has the
-// threads' own script, never. Until that is found, these cases are not run there.
+// then fails it (NS_ERROR_INTERCEPTION_FAILED); Chromium never, nor Firefox with an older
+// emscripten's build. Until the cause is found, these cases are not run there.
 if (h.ENGINE === 'firefox' && !existsSync(join(BUILD, h.WORKER_FILE))) {
-  console.log('Firefox with a module that is its own threads\' script: skipped');
+  console.log('Firefox with this emscripten\'s build holds the worker\'s visits: skipped');
   process.exit(77);
 }
 
