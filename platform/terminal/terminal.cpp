@@ -500,11 +500,13 @@ void read_place() {
 }
 
 // What mode 6 needs, made the first time it is asked for: the terminal, its description, the
-// characters of the codes.
+// characters of the codes. Under the display's lock, as a Ctrl-C in the meantime has the
+// signal thread read the terminal's descriptor; none of this waits on the terminal.
 void prepare() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
+  std::lock_guard held(display.lock);
   setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   std::string why = setup.term_fd >= 0 ? describe()
                                        : std::string("no terminal to show the screen on: /dev/tty: ") + strerror(errno);
