@@ -28,8 +28,11 @@ self.addEventListener('activate', (event) => {
     for (const name of await caches.keys())
       if (name.startsWith('hexora-') && name !== CACHE) await caches.delete(name);
     // The page that installed the worker is served by it from now on: it reloads to be
-    // isolated (offline.js).
-    await self.clients.claim();
+    // isolated (offline.js). Not waited for: Firefox takes over a page's own workers too, and
+    // one that never returns to its events (the program's thread, polling for a key) would
+    // hold the activation, and with it every visit the worker serves, until the browser gives
+    // up on the worker a minute later.
+    self.clients.claim().catch(() => {});
   })());
 });
 

@@ -1,8 +1,9 @@
 // What the page downloads, and its service worker: a module fetched once for the page and its
 // worker, and nothing again for a new consultation; from a plain static host that sends no
 // isolation headers the page reloads under the worker's own and consults; after one visit it
-// consults with its server gone, in either book; a new build's worker takes the old one's place
-// and its cache.
+// consults with its server gone, in either book; a page reloads under the worker, even one whose
+// thread was busy as the worker took it over; a new build's worker takes the old one's place and
+// its cache.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -13,15 +14,6 @@ import * as h from './harness.mjs';
 
 const BUILD = process.env.HEXORA_WEB_SITE;
 h.needBrowserBuild(BUILD);
-
-// With a build by a newer emscripten (3.1.69, known by its having no hexora.worker.js), Firefox
-// ESR 153 holds about every other visit or reload that the service worker serves for a minute,
-// then fails it (NS_ERROR_INTERCEPTION_FAILED); Chromium never, nor Firefox with an older
-// emscripten's build. Until the cause is found, these cases are not run there.
-if (h.ENGINE === 'firefox' && !existsSync(join(BUILD, h.WORKER_FILE))) {
-  console.log('Firefox with this emscripten\'s build holds the worker\'s visits: skipped');
-  process.exit(77);
-}
 
 const TOP = '╔' + '═'.repeat(53) + '╤' + '═'.repeat(24) + '╗';
 const BOOKS = {
@@ -172,7 +164,8 @@ test('after one visit the page consults with its server gone, in either book', (
   }));
 
 // A page at the prompt, under its worker, reloads: four times over, each in a fresh context,
-// since a reload that hangs does so about every other time.
+// since whether the program's thread is already polling when the worker takes the page over is
+// a matter of timing.
 test('a page at the prompt reloads under its worker, time after time', async () => {
   for (let i = 0; i < 4; i++) {
     await withWorker({}, async (page, served) => {
@@ -184,6 +177,22 @@ test('a page at the prompt reloads under its worker, time after time', async () 
     });
   }
 });
+
+// The same with a thread of the page's own that never returns to its events from the start, so
+// it is surely busy as the worker takes the page over: Firefox takes over such a thread too, and
+// a worker whose activation waited for that held every visit it served.
+test('a page whose thread is busy as the worker takes it over reloads under the worker', () =>
+  withWorker({}, async (page, served) => {
+    writeFileSync(join(served.dir, 'busy.js'), 'for (;;) {}\n');
+    const index = join(served.dir, 'index.html');
+    writeFileSync(index, readFileSync(index, 'utf8').replace('<script src="page.js">',
+      '<script>new Worker(\'busy.js\');</script>\n<script src="page.js">'));
+    await page.goto(served.url);
+    await h.waitRow(page, 1, h.PROMPT, 'the first load');
+    await waitFor('the worker', async () => (await state(page)).controlled);
+    await page.reload();
+    await h.waitRow(page, 1, h.PROMPT, 'the reload');
+  }));
 
 test('a new build\'s worker replaces the old one and its cache once no old page is open', () =>
   withWorker({}, async (page, served, context) => {
