@@ -163,35 +163,32 @@ test('after one visit the page consults with its server gone, in either book', (
     }
   }));
 
-// A page at the prompt, under its worker, reloads: four times over, each in a fresh context,
-// since whether the program's thread is already polling when the worker takes the page over is
-// a matter of timing.
+// Loads the page, waits for its worker to serve it and reloads it: the prompt both times.
+async function reloadAtPrompt(page, served, what) {
+  await page.goto(served.url);
+  await h.waitRow(page, 1, h.PROMPT, `${what}: the first load`);
+  await waitFor('the worker', async () => (await state(page)).controlled);
+  await page.reload();
+  await h.waitRow(page, 1, h.PROMPT, `${what}: the reload`);
+}
+
+// Four times over, each in a fresh context, since whether the program's thread is already
+// polling when the worker takes the page over is a matter of timing.
 test('a page at the prompt reloads under its worker, time after time', async () => {
-  for (let i = 0; i < 4; i++) {
-    await withWorker({}, async (page, served) => {
-      await page.goto(served.url);
-      await h.waitRow(page, 1, h.PROMPT, 'the first load');
-      await waitFor('the worker', async () => (await state(page)).controlled);
-      await page.reload();
-      await h.waitRow(page, 1, h.PROMPT, `reload ${i + 1}`);
-    });
-  }
+  for (let i = 0; i < 4; i++)
+    await withWorker({}, (page, served) => reloadAtPrompt(page, served, `time ${i + 1}`));
 });
 
 // The same with a thread of the page's own that never returns to its events from the start, so
 // it is surely busy as the worker takes the page over: Firefox takes over such a thread too, and
 // a worker whose activation waited for that held every visit it served.
 test('a page whose thread is busy as the worker takes it over reloads under the worker', () =>
-  withWorker({}, async (page, served) => {
+  withWorker({}, (page, served) => {
     writeFileSync(join(served.dir, 'busy.js'), 'for (;;) {}\n');
     const index = join(served.dir, 'index.html');
     writeFileSync(index, readFileSync(index, 'utf8').replace('<script src="page.js">',
       '<script>new Worker(\'busy.js\');</script>\n<script src="page.js">'));
-    await page.goto(served.url);
-    await h.waitRow(page, 1, h.PROMPT, 'the first load');
-    await waitFor('the worker', async () => (await state(page)).controlled);
-    await page.reload();
-    await h.waitRow(page, 1, h.PROMPT, 'the reload');
+    return reloadAtPrompt(page, served, 'a busy thread');
   }));
 
 test('a new build\'s worker replaces the old one and its cache once no old page is open', () =>
