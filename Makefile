@@ -49,14 +49,16 @@ test-main: setup-test web
 	@$(call COMPILE,$(BUILD))
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The unit tests again under ThreadSanitizer, then AddressSanitizer with UndefinedBehaviorSanitizer.
+# The tests of the native build's code again (not those labelled unsanitized: the set-up, the
+# installation, the browser build) under ThreadSanitizer, then AddressSanitizer with
+# UndefinedBehaviorSanitizer. These builds make no benchmark.
 test-sanitizers: setup-test
 	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,build-tsan)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE unsanitized
 	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,build-asan)
-	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
+	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE unsanitized
 
 # Every benchmark program, then every script with the program built here; each within a time
 # limit of two minutes, so one that hangs is named and the rest still run.

@@ -3,7 +3,8 @@
 #   setup.sh program   what building and running the programs needs (`make run`)
 #   setup.sh web       that, and what the browser build needs (`make web`)
 #   setup.sh test      all that, and what the tests, benchmarks and fuzz targets need (`make test`)
-#   setup.sh ci        all that, and what CI adds: debootstrap, for a fresh Debian root
+#   setup.sh ci        what CI's own machine needs: debootstrap, for the fresh Debian root where
+#                      CI builds and tests (.ci/run); the root's make installs the rest
 #   setup.sh check M   names what mode M lacks, installs nothing; status 1 when it cannot build
 # Nothing is printed when nothing is missing. Otherwise one line says what is installed,
 # with apt-get as root, or through sudo; when neither can be had, one message names the
@@ -269,7 +270,7 @@ missing_of() {  # MODE: the requirements this machine lacks, by name
   local needs=$PROGRAM_NEEDS n missing=""
   [ "$1" = web ] && needs="$PROGRAM_NEEDS $WEB_NEEDS"
   [ "$1" = test ] && needs="$PROGRAM_NEEDS $WEB_NEEDS $TEST_NEEDS"
-  [ "$1" = ci ] && needs="$PROGRAM_NEEDS $WEB_NEEDS $TEST_NEEDS $CI_NEEDS"
+  [ "$1" = ci ] && needs="$CI_NEEDS"
   for n in $needs; do probe "$n" || missing+=" $n"; done
   echo $missing
 }
@@ -342,7 +343,7 @@ setup_main() {
   local purpose="the programs"
   [ "$mode" = web ] && purpose="the browser build"
   [ "$mode" = test ] && purpose="the tests"
-  [ "$mode" = ci ] && purpose="the tests and CI"
+  [ "$mode" = ci ] && purpose="CI"
   say "installing ${packages[*]} with ${prefix:+sudo }apt-get, for $purpose: $(words "${missing[@]}")"
   install_packages "$prefix" "${packages[@]}" || { say "apt-get failed; nothing was built"; return 1; }
   local still

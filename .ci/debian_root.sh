@@ -4,7 +4,8 @@
 # It makes the root with debootstrap (minbase, with make, git and ca-certificates) from the
 # Debian mirror this machine's apt uses, clones this checkout's HEAD into it, then runs
 # `make run` with seven keys typed once the program runs, and `make test` with no standard
-# input. The settings this machine's apt and TLS clients need to reach the registries (proxy,
+# input; with FUZZ_SECONDS set, then `make fuzz SECONDS=$FUZZ_SECONDS`, every fuzz target for
+# that long. The settings this machine's apt and TLS clients need to reach the registries (proxy,
 # certificate authorities) are passed into the root as this machine has them: a user's own
 # machine has its own. Each step's time, and the root's packages and size, are printed.
 # A DIR given is kept for a look inside; otherwise the root is made in /var/tmp and removed.
@@ -166,3 +167,10 @@ START=$(date +%s)
 say "make test"
 in_root "make test" </dev/null || { say "make test failed after $(elapsed "$START") s"; exit 1; }
 say "make test passed in $(elapsed "$START") s; $(sizes)"
+
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+  START=$(date +%s)
+  say "make fuzz SECONDS=$FUZZ_SECONDS"
+  in_root "make fuzz SECONDS=$FUZZ_SECONDS" </dev/null || { say "make fuzz failed after $(elapsed "$START") s"; exit 1; }
+  say "make fuzz passed in $(elapsed "$START") s"
+fi

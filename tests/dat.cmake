@@ -16,9 +16,9 @@ add_test(NAME dat.cli
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_cli.sh $<TARGET_FILE:hexora-dat> ${HEXORA_DATA_DIR})
 set_tests_properties(dat.cli PROPERTIES TIMEOUT 60)
 
-# Labelled slow: the sanitizer builds leave it out.
+# It installs the build and reads what it installed: nothing for a sanitizer to watch.
 add_test(NAME dat.install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_install.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(dat.install PROPERTIES LABELS slow TIMEOUT 120)
+set_tests_properties(dat.install PROPERTIES LABELS unsanitized TIMEOUT 120)
 
 # Where pack writes, what it refuses, failed writes, memory on a huge file (some 20 s: two
 # reads of a 2 GB file).

@@ -1,10 +1,11 @@
 # The set-up script's choices on machines of every kind, and a packager's build without the
-# tests' tools (labelled slow: it builds the programs anew, so the sanitizer builds leave it out).
+# tests' tools. Neither runs code of the build (the packager's builds the programs anew): the
+# sanitizer builds leave them out (label unsanitized).
 add_test(NAME setup.packages
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/setup_test.sh ${PROJECT_SOURCE_DIR}/setup.sh)
-set_tests_properties(setup.packages PROPERTIES TIMEOUT 60)
+set_tests_properties(setup.packages PROPERTIES LABELS unsanitized TIMEOUT 60)
 
 add_test(NAME setup.packaging
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_test.sh ${PROJECT_SOURCE_DIR}
                  ${CMAKE_CXX_COMPILER})
-set_tests_properties(setup.packaging PROPERTIES LABELS slow TIMEOUT 300)
+set_tests_properties(setup.packaging PROPERTIES LABELS unsanitized TIMEOUT 300)

@@ -78,7 +78,7 @@ the test tools are not the program's|program|gtest tmux|yes|no|apt||0|-|-
 luit on Debian 12 and Ubuntu 22.04 comes with x11-utils|test|luit|yes|no|apt||0|none x11-utils|installing x11-utils|7.7+5
 luit on Debian 13 and Ubuntu 24.04 is a package of its own|test|luit|yes|no|apt||0|none luit|installing luit|7.7+7
 luit where apt knows no x11-utils yet|test|luit|yes|no|apt||0|none luit|installing luit|none
-CI's root maker, with the tests' needs|ci|gtest debootstrap|yes|no|apt||0|none libgtest-dev libgmock-dev debootstrap|for the tests and CI: GoogleTest and GoogleMock, debootstrap
+CI's machine needs the root maker alone|ci|gtest debootstrap|yes|no|apt||0|none debootstrap|setup: installing debootstrap with apt-get, for CI: debootstrap
 the root maker is CI's alone|test|debootstrap|yes|no|apt||0|-|-
 the program's needs come with the tests'|test|cmake gtest|yes|no|apt||0|none cmake libgtest-dev libgmock-dev|installing cmake libgtest-dev libgmock-dev
 the browser build's needs, as root|web|emscripten node|yes|no|apt||0|none emscripten nodejs|installing emscripten nodejs

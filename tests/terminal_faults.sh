@@ -110,6 +110,12 @@ fault_sigterm_while_output_stopped() {
   kill "$(cat "$DIR/feeder")" 2>/dev/null
 }
 
+# The bytes typed into the pane's terminal that no one has read yet (FIONREAD, as Linux numbers it).
+waiting_input_is() {  # BYTES
+  [ "$(perl -e 'use Fcntl; sysopen(my $t, $ARGV[0], O_RDONLY | O_NOCTTY | O_NONBLOCK) or exit 1;
+    my $n = pack("i", 0); ioctl($t, 0x541B, $n) or exit 1; print unpack("i", $n)' "$(pane '#{pane_tty}')")" == "$1" ]
+}
+
 # Keys typed for the program that it has not read when it ends go with it, not to the shell:
 # a paste comes while the program is held at its closing screen, and it wakes to a SIGTERM
 # and the keys.
@@ -119,11 +125,11 @@ run "$HEXORA"; S=$?
 stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exit $S)'
   cast
   shows_screen
-  for _ in $(seq 470); do echo "echo typed-ahead"; done >"$DIR/paste.txt"  # 8 KB: all of it fits in the terminal
+  for _ in $(seq 120); do echo "echo typed-ahead"; done >"$DIR/paste.txt"  # 2 KB: all of it fits in the terminal
   kill -s STOP "$(cat "$DIR/pid")"
   T load-buffer -b paste "$DIR/paste.txt"
   T paste-buffer -b paste -t "$CASE"
-  sleep 0.3
+  wait_for "the paste in the terminal" waiting_input_is "$(wc -c <"$DIR/paste.txt")"
   kill -s TERM "$(cat "$DIR/pid")"
   kill -s CONT "$(cat "$DIR/pid")"
   # Awake, the program may take the first pasted key as the closing one before the signal.
@@ -138,29 +144,37 @@ stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exi
 # A paste of any size stays with the program: the terminal is still writing a long paste into
 # the terminal when the program ends on its first bytes, and the rest of it must not reach the
 # shell, where its lines would run as commands. The paste comes as a terminal emulator writes
-# one, in pieces over a while, so that most of it is still to come at the exit.
+# one, in pieces of 4 KB 10 ms apart, so that most of it is still to come at the exit; one
+# process of the test's own writes them into the pane (tmux pipe-pane -I), so the pace is the
+# test's, with no process started between two pieces. WHOLE: the terminal is handed all of it
+# at once and writes it as fast as the program's terminal takes it.
 paste_in() {  # NAME PHASE KILOBYTES [whole]
   start "$1" 80 25 'run "$HEXORA"; S=$?
 stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exit $S)'
   case $2 in
-  casting) wait_for "the prompt" row_is 1 "$PROMPT" ;;
+  casting)  # five lines typed; the paste's first key casts the sixth
+    wait_for "the prompt" row_is 1 "$PROMPT"
+    sleep 0.2
+    type_keys 5
+    ;;
   closing) cast; shows_screen ;;
   esac
   local PIECE
   PIECE=$(yes "echo typed-ahead;" | head -c 4096 | tr -d '\n')
-  if [ "${4:-}" == whole ]; then  # all at once, as fast as the terminal takes it
-    yes "$PIECE" | head -c $(($3 * 1024)) >"$DIR/paste.txt"
+  yes "$PIECE" | head -c $(($3 * 1024)) >"$DIR/paste.txt"
+  if [ "${4:-}" == whole ]; then
     T load-buffer -b "$CASE" "$DIR/paste.txt"
     T paste-buffer -b "$CASE" -t "$CASE"
   else
-    for _ in $(seq $(($3 / 4))); do
-      T send-keys -t "$CASE" -l "$PIECE"
-      sleep 0.01
-    done
+    T pipe-pane -I -t "$CASE" "exec perl -e '\$| = 1;
+      while (read(STDIN, my \$piece, 4096)) { print \$piece; select(undef, undef, undef, 0.01) }' <'$DIR/paste.txt'"
+    # The pipe is closed once tmux has read all of it; what it has read it writes before any
+    # key sent after.
+    wait_for "the end of the paste" pane_is '#{pane_pipe}' 0
   fi
-  # A paste that the casting and the screen took whole leaves the run at its closing screen,
-  # which shows whole however the paste came in among the terminal's answers.
-  for _ in $(seq 160); do exists status && break; sleep 0.05; done  # the title's scroll, and more
+  # The run ends on the paste, or the paste was read whole before the closing screen took
+  # keys; then the title comes to rest, with nothing more to come, and a key ends the run.
+  wait_for "the end of the run, or the title at rest" ended_or_resting
   if ! exists status; then
     shows_screen
     T send-keys -t "$CASE" x
@@ -168,6 +182,8 @@ stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exi
   ended 0
   expect "bytes left for the shell" "$(wc -c <"$DIR/typeahead.txt")" 0
 }
+pane_is() { [ "$(pane "$1")" == "$2" ]; }
+ended_or_resting() { exists status || row_is 21 "$(printf %32s)$MARQUEE"; }
 fault_paste_20k_at_closing_screen() { paste_in paste20k_closing closing 20; }
 fault_paste_200k_at_closing_screen() { paste_in paste200k_closing closing 200; }
 fault_paste_20k_in_casting() { paste_in paste20k_casting casting 20; }

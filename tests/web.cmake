@@ -1,7 +1,8 @@
 # The browser build's tests: its server (Node.js alone), and the page of `make web`
 # (build-web/) in the system's headless Chromium and in its Firefox, driven by puppeteer-core
 # and checked by axe-core from the pinned lock file, which the first test installs into the
-# build tree. Skipped (77) only where Node.js, emscripten or the browser is not installed.
+# build tree. Skipped (77) only where Node.js, emscripten or the browser is not installed. None
+# runs code of a native build: the sanitizer builds leave them out (label unsanitized).
 add_executable(canvas_cells canvas_cells.cpp)
 target_link_libraries(canvas_cells PRIVATE hexora_font)
 
@@ -11,11 +12,11 @@ set(BROWSER_DRIVER ${CMAKE_CURRENT_BINARY_DIR}/browser-driver)
 find_program(NODE node)
 if(NODE)
   add_test(NAME web.server COMMAND ${NODE} --test ${CMAKE_CURRENT_LIST_DIR}/browser/serve.test.mjs)
-  set_tests_properties(web.server PROPERTIES TIMEOUT 60)
+  set_tests_properties(web.server PROPERTIES LABELS unsanitized TIMEOUT 60)
 endif()
 
 add_test(NAME web.driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.sh ${BROWSER_DRIVER})
-set_tests_properties(web.driver PROPERTIES FIXTURES_SETUP browser_driver LABELS slow TIMEOUT 300
+set_tests_properties(web.driver PROPERTIES FIXTURES_SETUP browser_driver LABELS unsanitized TIMEOUT 300
                      SKIP_RETURN_CODE 77)
 
 # The page (web.browser) and its service worker (web.offline), in each engine.
@@ -33,7 +34,7 @@ foreach(ENGINE chromium firefox)
     else()
       add_test(NAME ${NAME} COMMAND sh -c "echo 'Node.js is not installed: skipped'; exit 77")
     endif()
-    set_tests_properties(${NAME} PROPERTIES FIXTURES_REQUIRED browser_driver LABELS slow
+    set_tests_properties(${NAME} PROPERTIES FIXTURES_REQUIRED browser_driver LABELS unsanitized
       TIMEOUT 300 SKIP_RETURN_CODE 77
       ENVIRONMENT "HEXORA_ENGINE=${ENGINE};HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
   endforeach()

@@ -20,14 +20,33 @@ fail() {
   exit 1
 }
 
+# The X server picks a free display itself and names it (-displayfd), so runs beside other
+# tests' servers never race for a number; it goes with this script, however it ends.
 if [ "$MODE" = xvfb ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null ||
-    { echo "xvfb-run or xdotool is missing: skipped"; exit 77; }
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$0" xvfb-inside "$EXE" "$PROBE"
+  command -v Xvfb >/dev/null && command -v xdotool >/dev/null ||
+    { echo "Xvfb or xdotool is missing: skipped"; exit 77; }
+  XDIR=$(mktemp -d)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$XDIR/display" </dev/null >/dev/null 2>&1 &
+  XVFB=$!
+  trap 'kill "$XVFB" 2>/dev/null; rm -rf "$XDIR"' EXIT
+  for _ in $(seq 1200); do [ -s "$XDIR/display" ] && break; sleep 0.05; done
+  [ -s "$XDIR/display" ] || fail "Xvfb did not start in 60 s"
+  DISPLAY=:$(head -1 "$XDIR/display") bash "$0" xvfb-inside "$EXE" "$PROBE"
+  exit
 fi
 
 DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
+# Whatever way the script ends, a failure too: nothing it started is left running (the silent
+# display's listener, an X server, a program, the terminal rows' tmux server).
+tw() { tmux -L "hexora-window-$$" -f /dev/null "$@"; }
+cleanup() {
+  local JOBS
+  JOBS=$(jobs -p)
+  [ -z "$JOBS" ] || kill -KILL $JOBS 2>/dev/null
+  command -v tmux >/dev/null && tw kill-server 2>/dev/null
+  rm -rf "$DIR"
+}
+trap cleanup EXIT
 
 # A record: 40h + its number, 40h + its line count (2), LF, then the lines.
 for N in $(seq 1 64); do
@@ -94,8 +113,6 @@ no_display() {
 on_a_terminal() {
   command -v tmux >/dev/null || { echo "tmux is missing: the terminal rows skipped"; return; }
   local ROW STATUS
-  tw() { tmux -L "hexora-window-$$" -f /dev/null "$@"; }
-  trap 'tw kill-server 2>/dev/null; rm -rf "$DIR"' EXIT
   for ROW in ctrl_s segv paste; do
     rm -f "$DIR"/{err,pid,status,stty.*,typeahead}
     # The program runs in the background of the pane's shell, its pid written down; the
@@ -110,10 +127,15 @@ on_a_terminal() {
     if [ "$ROW" = ctrl_s ]; then
       for _ in 1 2 3 4 5 6; do tw send-keys -t w C-s; sleep 0.3; done
     elif [ "$ROW" = paste ]; then
-      # 200 KB in pieces, as a terminal emulator writes a paste: most of it comes after the end.
-      local PIECE
-      PIECE=$(yes "echo typed-ahead;" | head -c 4096 | tr -d '\n')
-      for _ in $(seq 50); do tw send-keys -t w -l "$PIECE"; sleep 0.01; done
+      # Five lines typed, then 200 KB in pieces of 4 KB 10 ms apart, as a terminal emulator
+      # writes a paste: its first key casts the sixth line, and most of it comes after the
+      # end. One process writes the pieces into the pane, so the pace is the test's.
+      for _ in 1 2 3 4 5; do tw send-keys -t w x; sleep 0.3; done
+      yes "$(yes "echo typed-ahead;" | head -c 4096 | tr -d '\n')" | head -c 204800 >"$DIR/paste"
+      tw pipe-pane -I -t w "exec perl -e '\$| = 1;
+        while (read(STDIN, my \$piece, 4096)) { print \$piece; select(undef, undef, undef, 0.01) }' <'$DIR/paste'"
+      # The pipe is closed once tmux has read all of it.
+      for _ in $(seq 600); do [ "$(tw display -p -t w '#{pane_pipe}')" = 0 ] && break; sleep 0.05; done
     else
       tw send-keys -t w x
       sleep 0.3

@@ -78,9 +78,11 @@ async function waitFor(what, check) {
   throw new Error(`${what} never came`);
 }
 
-// Six keys, then the record's first row on the screen.
+// Six keys, then the record's first row on the screen. The run's prompt is awaited in the
+// reading, which shows the last run's screen until the new run's first frame (the canvas shows
+// the same prompt after the end, so it cannot tell the two apart).
 async function consult(page, first, what) {
-  await h.waitRow(page, 1, h.PROMPT, what);
+  await h.waitReading(page, h.PROMPT, what);
   await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
   const rows = await h.waitRow(page, 23, TOP, what);
   assert.match(rows[0], first, what);
