@@ -8,4 +8,4 @@ set_tests_properties(setup.packages PROPERTIES LABELS unsanitized TIMEOUT 60)
 add_test(NAME setup.packaging
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_test.sh ${PROJECT_SOURCE_DIR}
                  ${CMAKE_CXX_COMPILER})
-set_tests_properties(setup.packaging PROPERTIES LABELS unsanitized TIMEOUT 300)
+set_tests_properties(setup.packaging PROPERTIES LABELS unsanitized TIMEOUT 300 COST 30)
