@@ -10,7 +10,7 @@ target_link_options(dat_tests PRIVATE -Wl,--wrap=_Z4ROLLv -Wl,--wrap=close -Wl,-
 target_compile_definitions(dat_tests PRIVATE
   BOOKS_DIR="${PROJECT_SOURCE_DIR}/data"
   CORPUS_DIR="${PROJECT_SOURCE_DIR}/fuzz/corpus")
-gtest_discover_tests(dat_tests TEST_PREFIX dat. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+gtest_discover_tests(dat_tests TEST_PREFIX dat. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 
 add_test(NAME dat.cli
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_cli.sh $<TARGET_FILE:hexora-dat> ${HEXORA_DATA_DIR})

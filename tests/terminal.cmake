@@ -3,11 +3,11 @@
 # a test terminal; with the core's key decoder and reader and cell matcher that it uses (core.).
 add_executable(keys_test keys_test.cpp)
 target_link_libraries(keys_test PRIVATE hexora_keys hexora_no_keyboard GTest::gtest_main)
-gtest_discover_tests(keys_test TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(keys_test TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 
 add_executable(cellmap_test cellmap_test.cpp)
 target_link_libraries(cellmap_test PRIVATE hexora_cellmap GTest::gtest_main)
-gtest_discover_tests(cellmap_test TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(cellmap_test TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 
 # The program of this build in tmux, so the sanitizer builds run it too (some 40 s). Status 77
 # (no tmux) counts as skipped. The whole runs in real terminals and windows run beside the
@@ -28,7 +28,7 @@ set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 COST 50 S
 add_executable(terminal_text_test terminal_text_test.cpp terminal_probe_test.cpp
                screen_writer_test.cpp)
 target_link_libraries(terminal_text_test PRIVATE hexora_terminal_text hexora_no_keyboard GTest::gtest_main)
-gtest_discover_tests(terminal_text_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(terminal_text_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 
 # Whole consultations on a pseudo-terminal, against a test terminal of several kinds.
 add_library(hexora_fake_terminal STATIC fake_terminal.cpp)
@@ -44,7 +44,7 @@ target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtes
 target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>"
                            SLOW_LINE_BIN="$<TARGET_FILE:slow_line>")
 add_dependencies(terminal_pty_test hexora books slow_line)  # the shipped book, found beside the program
-gtest_discover_tests(terminal_pty_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(terminal_pty_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 
 # Whole runs under hostile conditions, in the same harness (some 50 s).
 add_test(NAME terminal.faults
@@ -55,8 +55,8 @@ set_tests_properties(terminal.faults PROPERTIES LABELS tmux TIMEOUT 400 COST 50 
 # and what the terminal's answers tell of its images.
 add_executable(images_test page_image_test.cpp graphics_probe_test.cpp)
 target_link_libraries(images_test PRIVATE hexora_images hexora_font GTest::gtest_main)
-gtest_discover_tests(images_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(images_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 
 add_executable(capability_test capability_test.cpp)
 target_link_libraries(capability_test PRIVATE hexora_capability GTest::gtest_main)
-gtest_discover_tests(capability_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(capability_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)

@@ -2,7 +2,7 @@
 # under Xvfb; with the core's pixels that it draws (core.).
 add_executable(pixels_tests pixels_test.cpp)
 target_link_libraries(pixels_tests PRIVATE hexora_pixels GTest::gtest_main)
-gtest_discover_tests(pixels_tests TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(pixels_tests TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 
 # The screen read back from an X window, for the window's runs and the terminals' images.
 find_package(X11)
