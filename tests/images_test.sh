@@ -89,6 +89,17 @@ screen() { "$PROBE" text "$(window)" "$AREA_W" "$AREA_H" 2>/dev/null; }
 row() { screen | sed -n "$1p" | sed 's/ *$//'; }
 row_is() { [ "$(row "$1")" = "$2" ]; }
 
+# The program run in this case's directory has put its terminal in keyboard mode (-icanon, which
+# the shell before it left off), the last thing it does before it casts.
+casting_here() {
+  local P
+  for P in $(pgrep -x "$(basename "$HEXORA")"); do
+    [ "$(readlink "/proc/$P/cwd")" = "$DIR" ] || continue
+    stty -F "/proc/$P/fd/0" -a 2>/dev/null | grep -q -- '-icanon' && return 0
+  done
+  return 1
+}
+
 # Lines 1 to 3 of record N of the shipped book, as UTF-8: after its header, 40h + N and 40h +
 # the count of lines, then a blank or nothing.
 book_lines() {  # N
@@ -131,12 +142,13 @@ page_checks() {
   expect "row 25's corners" "${R:0:1}${R:79:1}" "╚╝"
 }
 
-# After the run, nothing of the page is left in the window.
+# No row of the page is in the window.
+page_gone() { [ "$(screen | grep -c '[═║╔╚■]\|КНИГА')" = 0 ]; }
+
+# After the run, nothing of the page is left in the window, once the terminal has drawn what
+# it was sent.
 nothing_left() {
-  sleep 0.5
-  local LEFT
-  LEFT=$(screen | grep -c '[═║╔╚■]\|КНИГА')
-  expect "rows of the page left in the window" "$LEFT" 0
+  wait_for "the window without the page" page_gone
 }
 
 image_case() {  # HOW_IT_ENDS STATUS
@@ -196,15 +208,15 @@ case_xterm_sixel_suspend() {
   # as it shows, being no page.
   xdotool type --window "$(window)" "cd '$DIR'; '$HEXORA'" 2>/dev/null
   key Return
-  sleep 1
+  wait_for "the program casting" casting_here
+  sleep 0.2
   for _ in 1 2 3 4 5 6; do
     key x
     sleep 0.2
   done
   page_checks
   key ctrl+z
-  sleep 1
-  expect "rows of the page left while stopped" "$(screen | grep -c '[═║╔╚■]\|КНИГА')" 0
+  wait_for "the window without the page while stopped" page_gone
   xdotool type --window "$(window)" "fg; echo \$? >status" 2>/dev/null
   key Return
   page_checks

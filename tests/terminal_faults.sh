@@ -19,10 +19,10 @@ for N in $(seq 1 64); do
 done >"$WORK/installed/share/hexora/hexora.dat"
 chmod -R a+rX "$WORK"  # the rows run as another user need to reach the program
 
-# Six keys a little apart once the program runs, for a run whose prompt is not on the pane.
+# Six keys a little apart once the program casts, for a run whose prompt is not on the pane.
 cast_unseen() {
-  wait_for "the program" exists pid
-  sleep 0.3
+  wait_for "the keyboard mode" in_keyboard_mode
+  sleep 0.2
   for _ in 1 2 3 4 5 6; do
     T send-keys -t "$CASE" x
     sleep 0.15
@@ -279,8 +279,7 @@ run '$INSTALLED' >&- 2> err.txt" nodata
     cast_unseen
     wait_for "the message on row 1" row_is 1 "Unable to open data file"
   else
-    wait_for "the program" exists pid
-    sleep 0.3
+    wait_for "the keyboard mode" in_keyboard_mode
     T send-keys -t "$CASE" x
     sleep 0.2
   fi

@@ -78,6 +78,14 @@ row_is() { [ "$(row "$1")" == "$2" ]; }
 row_begins() { [[ "$(row "$1")" == "$2"* ]]; }
 cells_are() { [ "$(cells "$1" "$2" ${#3})" == "$3" ]; }
 
+# The program has put the pane's terminal in its keyboard mode: the last thing it does before
+# it casts, which shows even when its prompt goes elsewhere than the pane.
+in_keyboard_mode() {
+  local NOW
+  NOW=$(stty -F "$(pane '#{pane_tty}')" -g 2>/dev/null) && [ -n "$NOW" ] &&
+    [ "$NOW" != "$(cat "$DIR/stty.before")" ]
+}
+
 # N keys a little apart, so each one is a line of the casting.
 type_keys() {  # N
   for _ in $(seq "$1"); do
@@ -175,8 +183,8 @@ case_bottom_right_cell_in_insert_mode() { bottom_right_cell corner_smir cygwin; 
 
 case_output_redirected() {
   start redirected 80 25 'run "$HEXORA" > out.txt'
-  wait_for "the program" exists pid
-  sleep 0.3
+  wait_for "the keyboard mode" in_keyboard_mode
+  sleep 0.2
   type_keys 6
   shows_screen
   T send-keys -t "$CASE" x
@@ -286,7 +294,7 @@ case_ctrl_z_in_casting_then_fg() {
   wait_for "the stop" exists stopped
   expect "terminal modes while stopped" "$(cat "$DIR/stty.stopped")" "$(cat "$DIR/stty.before")"
   touch "$DIR/go"
-  sleep 0.5
+  wait_for "the keyboard mode after fg" in_keyboard_mode
   local BEFORE
   BEFORE=$(T capture-pane -p -t "$CASE")
   T send-keys -t "$CASE" x

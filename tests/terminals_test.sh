@@ -232,10 +232,8 @@ case_screen_in_tmux() {
   T send-keys -t screen x
   wait_for "the end of the run" exists status
   expect "exit status" "$(cat "$DIR/status" 2>/dev/null)" 0
-  sleep 0.3
-  local LEFT
-  LEFT=$(T capture-pane -p -t screen | grep -c '[═║╔╚│■]\|КНИГА')
-  expect "rows with graphics left in the pane" "$LEFT" 0
+  wait_for "the pane without graphics, once screen has drawn the end" \
+    bash -c "! tmux -L $SOCKET capture-pane -p -t screen | grep -q '[═║╔╚│■]\|КНИГА'"
 }
 
 # TERM=vt100 in a locale whose set has no box pieces: the frame in the line-drawing set, and
@@ -251,8 +249,8 @@ case_vt100_in_tmux() {
     bash -c "tmux -L $SOCKET capture-pane -p -t vt100 | sed -n 23p | grep -qx '$ROW23'"
   wait_for "the title in the middle" \
     bash -c "tmux -L $SOCKET capture-pane -p -t vt100 | sed -n 21p | grep -q '^ \{32\}\` KH??A ?EPEMEH \`'"
-  sleep 0.3
-  expect "the cursor (column,row from 0)" "$(T display -p -t vt100 '#{cursor_x},#{cursor_y}')" "0,21"
+  wait_for "the cursor at column 0 of row 22, once the title's last step is drawn" \
+    bash -c "[ \"\$(tmux -L $SOCKET display -p -t vt100 '#{cursor_x},#{cursor_y}')\" = 0,21 ]"
   T send-keys -t vt100 x
   wait_for "the end of the run" exists status
   expect "exit status" "$(cat "$DIR/status" 2>/dev/null)" 0
