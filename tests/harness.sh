@@ -26,6 +26,17 @@ wait_for() {  # WHAT CONDITION...
   until_ "$@" || fail "never saw $WHAT"
 }
 
+# Ends every process whose working directory is inside DIR: what the cases started there (a
+# terminal's shell, script, the program), however a case ended, and even where the terminal
+# that ran them is gone.
+stop_what_runs_in() {  # DIR
+  local P C
+  for P in /proc/[0-9]*; do
+    C=$(readlink "$P/cwd" 2>/dev/null) || continue
+    [[ "$C" == "$1"/* ]] && kill -KILL "${P#/proc/}" 2>/dev/null
+  done
+}
+
 # How case NAME ended, with its pane's screen when it failed; its pane goes.
 report_case() {  # NAME
   if [ "$FAILED" -ne 0 ]; then

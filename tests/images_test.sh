@@ -19,6 +19,7 @@ T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 cleanup() {
   T kill-server 2>/dev/null
   for P in "${PIDS[@]}"; do kill "$P" 2>/dev/null; done
+  stop_what_runs_in "$WORK"
   wait 2>/dev/null
   [ -n "${KEEP:-}" ] || rm -rf "$WORK"
 }

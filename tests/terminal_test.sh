@@ -16,7 +16,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/hexora-terminal-XXXXXX")
 SOCKET=hexora-test-$$
 export TMUX_TMPDIR=$WORK  # the server's socket goes with the work folder
 T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-trap 'T kill-server 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
+trap 'T kill-server 2>/dev/null; stop_what_runs_in "$WORK"; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 
 # A copy of the program with no data directory beside it, so each case's data is its own;
 # and `run`, which runs a command after writing its process id to the file "pid". A script,

@@ -20,6 +20,7 @@ cleanup() {
   # GNU screen runs on as its own server once its pane is gone.
   pkill -f -- "-c $WORK/screenrc" 2>/dev/null
   for P in "${XPIDS[@]}"; do kill "$P" 2>/dev/null; done
+  stop_what_runs_in "$WORK"
   wait 2>/dev/null
   [ -n "${KEEP:-}" ] || rm -rf "$WORK"
 }
