@@ -47,7 +47,7 @@ prepare() {  # NAME ENV...
   cat >"$DIR/run.sh" <<EOF
 cd "$DIR"
 env $* script -q -f -e -c "$HEXORA" typescript
-echo \$? > status
+echo \$? > status.tmp && mv status.tmp status  # whole once it is there
 exec sleep 1000
 EOF
 }
@@ -218,7 +218,7 @@ case_xterm_sixel_suspend() {
   page_checks
   key ctrl+z
   wait_for "the window without the page while stopped" page_gone
-  xdotool type --window "$(window)" "fg; echo \$? >status" 2>/dev/null
+  xdotool type --window "$(window)" "fg; echo \$? >status.tmp; mv status.tmp status" 2>/dev/null
   key Return
   page_checks
   key x

@@ -59,8 +59,10 @@ HEXORA="$HEXORA"
 PATH="$WORK/bin:\$PATH"
 stty -g > stty.before
 $4
-echo \$? > status
+S=\$?
 stty -g > stty.after
+# The status last, whole (a rename): once it is there, so is all the rest.
+echo \$S > status.tmp && mv status.tmp status
 exec sleep 1000
 EOF
   T new-session -d -s "$CASE" -x "$2" -y "$3" "bash $DIR/run.sh"

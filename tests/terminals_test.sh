@@ -68,7 +68,7 @@ prepare() {  # NAME [COMMAND]
   cat >"$DIR/run.sh" <<EOF
 cd "$DIR"
 script -q -f -e -c "${2:-$HEXORA}" typescript
-echo \$? > status
+echo \$? > status.tmp && mv status.tmp status  # whole once it is there
 exec sleep 1000
 EOF
 }
