@@ -46,7 +46,8 @@ fault_stdin_closed() {
 }
 fault_stdout_closed() {
   start stdout_closed 80 25 'run "$HEXORA" >&- 2> err.txt'
-  wait_for "the program" exists pid
+  # Past its start, where it opens the closed descriptor: its pid is written before it runs.
+  wait_for "the keyboard mode" in_keyboard_mode
   expect "descriptor 1" "$(descriptor 1)" /dev/null
   cast_unseen
   shows_screen
