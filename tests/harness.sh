@@ -47,3 +47,58 @@ report_case() {  # NAME
   fi
   T kill-session -t "$CASE" 2>/dev/null
 }
+
+# The casting, key by key. Each line of the casting throws away the keys that came before it,
+# and a busy terminal may hold keys back and hand them over together, so a key sent at a guessed
+# pace may be lost. Here each key is sent once the program is polling for it, and the next once
+# the program has read this one. The program is the process of HEXORA's name whose working
+# directory is DIR or inside it.
+PROGRAM_PID=
+program_found() {
+  local P C
+  for P in $(pgrep -x "$(basename "$HEXORA" | cut -c1-15)"); do
+    C=$(readlink "/proc/$P/cwd" 2>/dev/null) || continue
+    [[ "$C" == "$DIR" || "$C" == "$DIR"/* ]] && PROGRAM_PID=$P && return 0
+  done
+  return 1
+}
+# Bytes the program has read, all its threads together.
+bytes_read() { awk '$1 == "rchar:" { print $2 }' "/proc/$PROGRAM_PID/io" 2>/dev/null; }
+read_more_than() { local N; N=$(bytes_read) && [ -n "$N" ] && [ "$N" -gt "$1" ] || program_gone; }
+# Nanoseconds of processor time the program's own thread has spent.
+program_cpu() {
+  local NS _
+  read -r NS _ 2>/dev/null <"/proc/$PROGRAM_PID/task/$PROGRAM_PID/schedstat" && echo "$NS"
+}
+# A program that has ended reads no more keys: what the case checks next tells what it did.
+program_gone() { [ ! -e "/proc/$PROGRAM_PID/task" ]; }
+# Every thread but the program's own is asleep: the keyboard's has handed on what it read.
+others_asleep() {
+  local TASK STAT
+  for TASK in /proc/"$PROGRAM_PID"/task/*; do
+    [ "${TASK##*/}" = "$PROGRAM_PID" ] && continue
+    read -r STAT <"$TASK/stat" 2>/dev/null || continue
+    STAT=${STAT##*) }
+    [ "${STAT%% *}" = R ] && return 1
+  done
+  return 0
+}
+# The program's thread has spent 20 ms of processor time since SINCE (a mark taken once it
+# showed its prompt, or had read a key): the only place it spends that much is the poll.
+polling_since() { local NS; NS=$(program_cpu) && [ $((NS - ${1:-0})) -ge 20000000 ] || program_gone; }
+
+casting_keys() {  # N COMMAND...   N keys, each sent by COMMAND, each one line of the casting
+  local N=$1 I BYTES SINCE
+  shift
+  wait_for "the program in $DIR" program_found || return 1
+  SINCE=$(program_cpu)
+  for ((I = 1; I <= N; I++)); do
+    wait_for "the program polling for key $I" polling_since "$SINCE" || return 1
+    BYTES=$(bytes_read)
+    "$@"
+    wait_for "key $I read" read_more_than "$BYTES" || return 1
+    ((I < N)) || break
+    wait_for "the keyboard at rest after key $I" others_asleep
+    SINCE=$(program_cpu)
+  done
+}

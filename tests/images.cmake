@@ -4,8 +4,6 @@ if(TARGET screen_probe)
   add_test(NAME terminal.images
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/images_test.sh $<TARGET_FILE:hexora>
                    $<TARGET_FILE:screen_probe>)
-  # Alone: in Debian 13's kitty, drawing in software beside the rest of the suite on two cores,
-  # the page once took over a minute to settle, a slowness not yet understood.
-  set_tests_properties(terminal.images PROPERTIES LABELS tmux TIMEOUT 400 RUN_SERIAL ON
+  set_tests_properties(terminal.images PROPERTIES LABELS tmux TIMEOUT 400 COST 50
                        SKIP_RETURN_CODE 77)
 endif()

@@ -117,11 +117,7 @@ TITLE="                                ■ КНИГА ПЕРЕМЕН ■"
 
 cast() {
   wait_for "the prompt" grep -qs "Please press" "$DIR/typescript"
-  sleep 0.3
-  for _ in 1 2 3 4 5 6; do
-    key x
-    sleep 0.2
-  done
+  casting_keys 6 key x
 }
 
 # The page shown as an image: the book's first rows, the title at rest, the banner's corners.
@@ -210,11 +206,7 @@ case_xterm_sixel_suspend() {
   xdotool type --window "$(window)" "cd '$DIR'; '$HEXORA'" 2>/dev/null
   key Return
   wait_for "the program casting" casting_here
-  sleep 0.2
-  for _ in 1 2 3 4 5 6; do
-    key x
-    sleep 0.2
-  done
+  casting_keys 6 key x
   page_checks
   key ctrl+z
   wait_for "the window without the page while stopped" page_gone
@@ -264,8 +256,7 @@ case_tmux() {
   T new-session -d -s tmux -x 80 -y 25 "bash $DIR/run.sh"
   cast_tmux() { T send-keys -t tmux x; }
   wait_for "the prompt" grep -qs "Please press" "$DIR/typescript"
-  sleep 0.3
-  for _ in 1 2 3 4 5 6; do cast_tmux; sleep 0.2; done
+  casting_keys 6 cast_tmux
   wait_for "the title" grep -qa "КНИГА" "$DIR/typescript"
   T send-keys -t tmux x
   wait_for "the end of the run" exists status

@@ -19,14 +19,10 @@ for N in $(seq 1 64); do
 done >"$WORK/installed/share/hexora/hexora.dat"
 chmod -R a+rX "$WORK"  # the rows run as another user need to reach the program
 
-# Six keys a little apart once the program casts, for a run whose prompt is not on the pane.
+# Six keys once the program casts, for a run whose prompt is not on the pane.
 cast_unseen() {
   wait_for "the keyboard mode" in_keyboard_mode
-  sleep 0.2
-  for _ in 1 2 3 4 5 6; do
-    T send-keys -t "$CASE" x
-    sleep 0.15
-  done
+  type_keys 6
 }
 
 # What descriptor FD of the running program is opened on.
@@ -71,8 +67,7 @@ signal_in() {  # NAME PHASE SIGNAL STATUS
   casting)
     start "$1" 80 25 'run "$HEXORA"'
     wait_for "the prompt" row_is 1 "$PROMPT"
-    T send-keys -t "$CASE" x
-    sleep 0.2
+    type_keys 1
     ;;
   marquee)
     start "$1" 80 25 'run "$HEXORA"'
@@ -100,15 +95,17 @@ fault_sigrtmax_in_casting() { signal_in sigrtmax casting RTMAX 192; }
 # A terminal that stops reading (Ctrl-S, keys from a pipe so the terminal keeps its flow
 # control) never holds up an exit.
 fault_sigterm_while_output_stopped() {
-  start stopped 80 25 \
-    'run "$HEXORA" < <(echo $BASHPID > feeder; for _ in 1 2 3 4 5 6; do sleep 0.15; printf x; done; exec sleep 1000)'
+  start stopped 80 25 'mkfifo keys; run "$HEXORA" <keys'
+  wait_for "the keys' pipe" test -p "$DIR/keys"
+  exec 7>"$DIR/keys"  # held open by the test until the end, so the keys never end
+  wait_for "the prompt" row_is 1 "$PROMPT"
+  casting_keys 6 eval 'printf x >&7'
   wait_for "the banner" row_begins 23 "╔═"
   T send-keys -t "$CASE" C-s
   sleep 0.5  # the title moves every 125 ms: its next frame meets the stopped terminal
   kill -s TERM "$(cat "$DIR/pid")"
   ended 143
-  # The keys' pipe outlives the pane: nothing else ends it.
-  kill "$(cat "$DIR/feeder")" 2>/dev/null
+  exec 7>&-
 }
 
 # The bytes typed into the pane's terminal that no one has read yet (FIONREAD, as Linux numbers it).
@@ -155,7 +152,6 @@ stty -icanon min 0 time 10; cat > typeahead.txt; stty "$(cat stty.before)"; (exi
   case $2 in
   casting)  # five lines typed; the paste's first key casts the sixth
     wait_for "the prompt" row_is 1 "$PROMPT"
-    sleep 0.2
     type_keys 5
     ;;
   closing) cast; shows_screen ;;
@@ -281,8 +277,7 @@ run '$INSTALLED' >&- 2> err.txt" nodata
     wait_for "the message on row 1" row_is 1 "Unable to open data file"
   else
     wait_for "the keyboard mode" in_keyboard_mode
-    T send-keys -t "$CASE" x
-    sleep 0.2
+    type_keys 1
   fi
   kill -s TERM "$(cat "$DIR/pid")"
   ended 143

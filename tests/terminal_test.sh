@@ -88,18 +88,12 @@ in_keyboard_mode() {
     [ "$NOW" != "$(cat "$DIR/stty.before")" ]
 }
 
-# N keys a little apart, so each one is a line of the casting.
-type_keys() {  # N
-  for _ in $(seq "$1"); do
-    T send-keys -t "$CASE" x
-    sleep 0.15
-  done
-}
+# N keys, each one a line of the casting.
+type_keys() { casting_keys "$1" T send-keys -t "$CASE" x; }
 
-# The prompt, then six keys a little apart, each one for one line of the casting.
+# The prompt, then six keys, each one for one line of the casting.
 cast() {
   wait_for "the prompt" row_is 1 "$PROMPT"
-  sleep 0.2
   type_keys 6
 }
 
@@ -186,7 +180,6 @@ case_bottom_right_cell_in_insert_mode() { bottom_right_cell corner_smir cygwin; 
 case_output_redirected() {
   start redirected 80 25 'run "$HEXORA" > out.txt'
   wait_for "the keyboard mode" in_keyboard_mode
-  sleep 0.2
   type_keys 6
   shows_screen
   T send-keys -t "$CASE" x
@@ -262,8 +255,7 @@ case_crash_sigabrt() { signal_in_marquee sigabrt ABRT 134; }
 signal_in_casting() {  # NAME SIGNAL STATUS
   start "$1" 80 25 'run "$HEXORA"'
   wait_for "the prompt" row_is 1 "$PROMPT"
-  T send-keys -t "$CASE" x
-  sleep 0.2
+  type_keys 1
   if [ "$2" == C-c ]; then
     T send-keys -t "$CASE" C-c
   else
@@ -290,8 +282,7 @@ fi'
 case_ctrl_z_in_casting_then_fg() {
   start casting_suspend 80 25 "$SUSPENDABLE"
   wait_for "the prompt" row_is 1 "$PROMPT"
-  T send-keys -t "$CASE" x
-  sleep 0.2
+  type_keys 1
   T send-keys -t "$CASE" C-z
   wait_for "the stop" exists stopped
   expect "terminal modes while stopped" "$(cat "$DIR/stty.stopped")" "$(cat "$DIR/stty.before")"
@@ -299,7 +290,7 @@ case_ctrl_z_in_casting_then_fg() {
   wait_for "the keyboard mode after fg" in_keyboard_mode
   local BEFORE
   BEFORE=$(T capture-pane -p -t "$CASE")
-  T send-keys -t "$CASE" x
+  type_keys 1
   sleep 0.3
   expect "the screen after a key typed after fg (no echo)" "$(T capture-pane -p -t "$CASE")" "$BEFORE"
   type_keys 4

@@ -119,11 +119,7 @@ x_key() { xdotool key --window "$(xterm_window)" x 2>/dev/null; }
 # typescript.
 cast() {  # COMMAND...
   wait_for "the prompt" grep -qs "Please press" "$DIR/typescript"
-  sleep 0.3
-  for _ in 1 2 3 4 5 6; do
-    "$@"
-    sleep 0.2
-  done
+  casting_keys 6 "$@"
 }
 
 # The consultation's screen stays after the title's 32 steps (4 s), until the closing key.
