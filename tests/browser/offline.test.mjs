@@ -1,10 +1,9 @@
 // What the page downloads, and its service worker: a module fetched once for the page and its
 // worker, the service worker registered once the module is in, and nothing again for a new
-// consultation; from a plain static host that sends no
-// isolation headers the page reloads under the worker's own and consults; after one visit it
-// consults with its server gone, in either book; a page reloads under the worker, even one whose
-// thread was busy as the worker took it over; a new build's worker takes the old one's place and
-// its cache.
+// consultation; from a plain static host that sends no isolation headers the page reloads under
+// the worker's own and consults; after one visit it consults with its server gone, in either
+// book; a page reloads under the worker, even one whose thread was busy as the worker took it
+// over; a new build's worker takes the old one's place and its cache.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
