@@ -77,6 +77,9 @@ apt_packages() {
     emscripten) echo emscripten ;;
     node) echo nodejs ;;
     npm) echo npm ;;
+    # The browsers as the distribution ships them, from whichever of its suites apt reads
+    # (Debian 12: Chromium 150 and Firefox ESR 140 from its release, 156 and 153 from its
+    # security suite); the tests work with each, and download none.
     browser) echo chromium-headless-shell ;;
     firefox) echo firefox-esr ;;
     debootstrap) echo debootstrap ;;

@@ -1,8 +1,8 @@
 // Installs the page's service worker (sw.js), which keeps the page for use offline and gives
-// it the isolation headers that its host may not send. A page that is not isolated reloads,
-// once, as soon as the worker is there to serve it; until then the page's explanation of why
-// it cannot run stays hidden, and it shows where no worker can be had or the reload did not
-// help.
+// it the isolation headers that its host may not send. An isolated page registers it once its
+// module is in; one that is not registers it at once and reloads, once, as soon as the worker
+// is there to serve it; until then the page's explanation of why it cannot run stays hidden,
+// and it shows where no worker can be had or the reload did not help.
 'use strict';
 
 (() => {
@@ -11,20 +11,28 @@
   const worker = 'serviceWorker' in navigator && window.isSecureContext
     ? navigator.serviceWorker : null;
   if (!worker) return;
+  const giveUp = () => root.removeAttribute('data-isolating');
+  const register = () => worker.register('sw.js').then((registration) => {
+    const installing = registration.installing;
+    installing?.addEventListener('statechange', () => {
+      if (installing.state === 'redundant') giveUp();
+    });
+  }, giveUp);
   if (window.crossOriginIsolated) {
     sessionStorage.removeItem(TRIED);
-  } else if (!sessionStorage.getItem(TRIED)) {
+    // A new worker asks for every file again to keep it, which the browser answers from what
+    // the page has fetched; so it is registered once the page has its module (page.js says so),
+    // as a request for the module while the page's own was still being read went to the
+    // network for the whole module again (Firefox ESR 140).
+    addEventListener('hexora-loaded', register, { once: true });
+    return;
+  }
+  if (!sessionStorage.getItem(TRIED)) {
     root.setAttribute('data-isolating', '');
     worker.ready.then(() => {
       sessionStorage.setItem(TRIED, '1');
       location.reload();
     });
   }
-  const giveUp = () => root.removeAttribute('data-isolating');
-  worker.register('sw.js').then((registration) => {
-    const installing = registration.installing;
-    installing?.addEventListener('statechange', () => {
-      if (installing.state === 'redundant') giveUp();
-    });
-  }, giveUp);
+  register();
 })();

@@ -300,7 +300,11 @@ async function startRun() {
   const module = {
     hexoraFrame: takeFrame,
     preRun: [() => { if (book) module.FS.writeFile('/hexora.dat', book); }],
-    onRuntimeInitialized: () => { run = module; place(); },
+    onRuntimeInitialized: () => {
+      run = module;
+      place();
+      dispatchEvent(new Event('hexora-loaded'));  // the module is in: offline.js may go on
+    },
     onExit: ended,
     // The exit has been told (onExit): only an error goes on as one.
     quit: (status, thrown) => { if (!thrown || thrown.name !== 'ExitStatus') throw thrown; },
@@ -320,6 +324,7 @@ if (missing) {
   const explain = document.getElementById('explain');
   explain.textContent = missing;
   explain.hidden = false;
+  dispatchEvent(new Event('hexora-loaded'));  // no module to wait for
 } else {
   if (matchMedia('(hover: none) and (pointer: coarse)').matches)
     document.getElementById('touch').hidden = false;

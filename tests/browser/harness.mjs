@@ -87,6 +87,29 @@ export async function launch(engine = ENGINE, extraArgs = []) {
     ...(firefox ? { extraPrefsFirefox: FIREFOX_PREFS } : {}) });
 }
 
+// Sets the page's viewport. Firefox's driver sends a screen orientation with the size, a
+// WebDriver BiDi command that Firefox ESR 140 does not know; the page reads its shape from the
+// viewport alone (its CSS orientation is the viewport's), so where the engine answers that it
+// knows no such command the size and the pixel ratio are set by themselves, and one line says so.
+const orientationKnown = new WeakMap();
+export async function setViewport(page, viewport) {
+  const context = page.mainFrame().browsingContext;  // a WebDriver BiDi page's, in Firefox
+  if (!context) return page.setViewport(viewport);
+  const browser = page.browser();
+  if (!orientationKnown.has(browser)) {
+    orientationKnown.set(browser, context.setScreenOrientationOverride(null).then(() => true,
+      async (error) => {
+        if (!/unknown command/.test(error.message)) throw error;
+        console.log(`${await browser.version()} knows no emulation.setScreenOrientationOverride: ` +
+          'the viewport is set without a screen orientation');
+        return false;
+      }));
+  }
+  if (await orientationKnown.get(browser)) return page.setViewport(viewport);
+  await context.setViewport({ viewport: { width: viewport.width, height: viewport.height },
+    devicePixelRatio: viewport.deviceScaleFactor ?? null });
+}
+
 // Firefox as a test needs it: no first-run pages, no updates or reports sent anywhere.
 const FIREFOX_PREFS = {
   'app.update.disabledForTesting': true,

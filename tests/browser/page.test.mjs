@@ -64,7 +64,7 @@ async function onPage({ books = BOOKS, query = '', viewport = { width: 1280, hei
       if (message.type() === 'error' && !/^Failed to load resource/.test(message.text()))
         errors.push(`console: ${message.text()}`);
     });
-    await page.setViewport(viewport);
+    await h.setViewport(page, viewport);
     await h.countWork(page);
     await setup(page);
     await page.goto(served.url + query);
@@ -131,7 +131,7 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
     assert.deepEqual(await h.workDone(page), before, 'work at rest');
 
     for (const [width, height] of [[1200, 700], [700, 900], [960, 720], [333, 555]]) {
-      await page.setViewport({ width, height });
+      await h.setViewport(page, { width, height });
       await h.sleep(300);
       const shape = await page.evaluate(() => {
         const canvas = document.getElementById('canvas');
@@ -280,7 +280,7 @@ test('zoom at 200 % and 400 % enlarges the screen; the text reflows', () =>
     const prompt = await h.canvasRows(page);
     const sizes = {};
     for (const zoom of [1, 2, 4]) {
-      await page.setViewport({ width: 1280 / zoom, height: 800 / zoom, deviceScaleFactor: zoom });
+      await h.setViewport(page, { width: 1280 / zoom, height: 800 / zoom, deviceScaleFactor: zoom });
       await h.sleep(400);
       const seen = await page.evaluate(() => {
         const box = document.getElementById('screen').getBoundingClientRect();
@@ -342,7 +342,7 @@ test('a phone: taps are keystrokes, the screen fills the width or the height', (
     assert.equal(portrait.screen.width, portrait.width, 'the screen across the width');
     assert.ok(parts.length >= 6, 'the reading in paragraphs');
 
-    await page.setViewport(LANDSCAPE);
+    await h.setViewport(page, LANDSCAPE);
     await h.sleep(400);
     const landscape = await checkPhone(page, 'landscape');
     assert.equal(landscape.screen.top, 0);
