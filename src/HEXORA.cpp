@@ -42,7 +42,6 @@ int16_t LFOUND;
 uint8_t GOMSG[19] = "\xFE \x8A\x8D\x88\x83\x80 \x8F\x85\x90\x85\x8C\x85\x8D \xFE";
 
 static const uint8_t NOFILE[] = "Unable to open data file";
-static const uint8_t NOLINES[] = "No line texts found";
 static const uint8_t NOCLOSE[] = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Unable to close database file";
 
 // One banner row: the corners at columns 1 and 80 and the bar at column 55, with the two

@@ -29,6 +29,8 @@ extern int16_t LFOUND;
 // The messages that the look-up leaves in TEXT; the data file tool shows them as the screen does.
 inline constexpr uint8_t NOTFOUND[] = "No interpretation found";
 inline constexpr uint8_t BADFILE[] = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Error in database file";
+// The screen of the moving lines, where the line file or a text of it is missing.
+inline constexpr uint8_t NOLINES[] = "No line texts found";
 
 void TALK(uint16_t NUM);
 uint8_t LINE(uint32_t COUNT, int16_t METHOD);
