@@ -112,7 +112,7 @@ struct BookPacker::State {
   // The codes of the characters of S, which begins at column of the source line.
   std::string encode(const std::string &s, int line, int column);
   void header(const std::string &l, int line);
-  void line_header(std::string_view key, bool labelled, int line);
+  void line_header(std::string_view key, int line);
   void text_line(const std::string &l, int line);
   void end_record();
 };
@@ -147,11 +147,13 @@ void BookPacker::State::header(const std::string &l, int line) {
     return;
   }
   size_t end = std::min(l.find(' ', 3), l.size());
-  if (l.find('.', 3) < end) return line_header(std::string_view(l).substr(3, end - 3), end < l.size(), line);
+  if (l.find('.', 3) < end && end == l.size()) return line_header(std::string_view(l).substr(3, end - 3), line);
   std::optional<int> n = hexagram_number(std::string_view(l).substr(3, end - 3));
   if (!n) {
-    error(line, 4, "hexagram number " + quoted(std::string_view(l).substr(3, end - 3)) + " is not one of 0 to " +
-                       std::to_string(dat_hexagrams) + " in decimal, as in \"%% 7 Shi\"");
+    std::string_view token = std::string_view(l).substr(3, end - 3);
+    error(line, 4, "hexagram number " + quoted(token) + " is not one of 0 to " + std::to_string(dat_hexagrams) +
+                       " in decimal, as in \"%% 7 Shi\"" +
+                       (token.find('.') != std::string_view::npos ? " (a line record, \"%% N.P\", has no label)" : ""));
     return;
   }
   auto [at, added] = seen.emplace(*n, line);
@@ -165,15 +167,11 @@ void BookPacker::State::header(const std::string &l, int line) {
 }
 
 // "%% N.P": the text of line P of hexagram N, or the book's word P for N 0; no label.
-void BookPacker::State::line_header(std::string_view key, bool labelled, int line) {
+void BookPacker::State::line_header(std::string_view key, int line) {
   std::optional<std::pair<int, int>> k = lin_key_of(key);
   if (!k || !lin_lines_allowed(k->first, k->second)) {
     error(line, 4, "line record " + quoted(key) + " is none of 1.1 to 64.6, 1.7 and 2.7 (all lines moving in 1 "
                    "and 2), nor of the book's words 0.1 to 0.4");
-    return;
-  }
-  if (labelled) {
-    error(line, int(4 + key.size()), "a line record's header is \"%% N.P\" alone, with no label");
     return;
   }
   auto [at, added] = lin_seen.emplace(*k, line);
