@@ -6,6 +6,7 @@
 #include "booksource.h"
 #include "cp866.h"
 #include "datafile.h"
+#include "linefile.h"
 
 #include <gtest/gtest.h>
 
@@ -247,9 +248,29 @@ TEST(Books, unpack_gives_back_the_source_but_its_comments) {
   for (const Book &b : books) {
     std::string source = read_text(std::string(BOOKS_DIR) + "/" + b.source);
     while (source.compare(0, 1, "#") == 0) source.erase(0, source.find('\n') + 1);
-    std::vector<DatProblem> notes;
-    EXPECT_EQ(unpack_dat(pack_book(b), notes), source) << b.source;
+    std::string dat, lin;
+    std::vector<SourceError> errors;
+    ASSERT_TRUE(pack_book(source, dat, lin, errors)) << b.source;
+    std::vector<DatProblem> notes, lin_notes;
+    EXPECT_EQ(unpack_book(dat, &lin, notes, lin_notes), source) << b.source;
     EXPECT_TRUE(notes.empty()) << b.source;
+    EXPECT_TRUE(lin_notes.empty()) << b.source;
+  }
+}
+
+// The line file of each book: its words, and a text for every line, whole and as check wants it.
+TEST(Books, line_texts_are_whole) {
+  for (const Book &b : books) {
+    std::string dat, lin;
+    std::vector<SourceError> errors;
+    ASSERT_TRUE(pack_book(read_text(std::string(BOOKS_DIR) + "/" + b.source), dat, lin, errors)) << b.source;
+    LinFile f = read_lin(lin);
+    for (int w = 1; w <= lin_words; w++) EXPECT_NE(lin_find(f, 0, w), nullptr) << b.source << ", word " << w;
+    size_t texts = 0;
+    for (const LinRecord &r : f.records) texts += r.number > 0;
+    if (texts == 0) continue;  // a book of the first hexagram alone
+    EXPECT_TRUE(check_lin(f).empty()) << b.source << ": " << check_lin(f)[0].text;
+    EXPECT_EQ(texts, size_t(lin_book_texts)) << b.source;
   }
 }
 

@@ -125,7 +125,8 @@ for BOOK in "$DATA/hexora.dat" "$DATA/ru/hexora.dat"; do
   expect 0 "$DAT" pack "$TMP/book.txt" -o "$TMP/book.dat"
   cmp -s "$BOOK" "$TMP/book.dat" || fail "unpack and pack of $BOOK changed it"
   if [ -e "${BOOK%.dat}.lin" ]; then
-    has out "no problems: 390 records, every line text and the book's words"
+    "$DAT" check "$BOOK" | grep -qE "lin: no problems: (390 records, every line text|4 records, the book's words without)" ||
+      fail "check of ${BOOK%.dat}.lin: $("$DAT" check "$BOOK")"
     cmp -s "${BOOK%.dat}.lin" "$TMP/book.lin" || fail "unpack and pack of ${BOOK%.dat}.lin changed it"
   fi
   rm -f "$TMP/book.lin"

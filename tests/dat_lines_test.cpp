@@ -124,7 +124,8 @@ TEST(Lines, check_reports_what_the_screen_would_get_wrong) {
       {"AAA\r\n" + std::string(67, 'y') + "\r\n", 2, "67 bytes: the screen of the moving lines holds 66"},
       {"AAA\r\na\x07" "b\r\n", 2, "control byte 07h"},
       {"@AB\r\na\r\nb\r\n", 1, "record 0.1 has 2 lines: the screen shows only its first"},
-      {words_packed, 0, "386 of the book's 390 records missing: 1.1, 1.2"},
+      {words_packed + "AAA\r\nx\r\n", 0, "385 of the book's 390 records missing: 1.2, 1.3"},
+      {"@AA\r\nx\r\n", 0, "3 of the book's 390 records missing: 0.2, 0.3, 0.4"},
   };
   for (const Case &c : cases) {
     std::vector<DatProblem> p = check_lin(read_lin(c.lin));
@@ -172,6 +173,8 @@ std::vector<std::vector<std::string>> tool_lines(const std::string &lin, int num
   }
   return out;
 }
+
+TEST(Lines, a_book_of_the_words_alone_has_no_problem) { EXPECT_TRUE(check_lin(read_lin(words_packed)).empty()); }
 
 TEST(Lines, the_reader_agrees_with_the_program_s_look_up) {
   const std::string files[] = {

@@ -8,6 +8,7 @@
 #include "linefile.h"
 #include "pack_target.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -240,8 +241,11 @@ int check(const std::string &file) {
   LinFile lf = read_lin(lin);
   std::vector<DatProblem> found = check_lin(lf);
   for (const DatProblem &p : found) printf("%s: %s\n", where(name, p.line, p.column).c_str(), p.text.c_str());
-  if (found.empty())
+  bool texts = std::any_of(lf.records.begin(), lf.records.end(), [](const LinRecord &r) { return r.number > 0; });
+  if (found.empty() && texts)
     printf("%s: no problems: %zu records, every line text and the book's words\n", name.c_str(), lf.records.size());
+  else if (found.empty())
+    printf("%s: no problems: %zu records, the book's words without line texts\n", name.c_str(), lf.records.size());
   else
     printf("%s: %zu %s\n", name.c_str(), found.size(), found.size() == 1 ? "problem" : "problems");
   return problems == 0 && found.empty() ? 0 : 1;

@@ -138,8 +138,11 @@ std::vector<DatProblem> check_lin(const LinFile &f) {
                                  "the program reads no record from here on"});
   if (f.stop == LinFile::cut_header)
     p.push_back({f.stop_line, 0, "the file ends inside a header line"});
+  // A book of the words alone has no line texts, and its screen says so: only a book that has
+  // some must have them all.
+  bool texts = std::any_of(f.records.begin(), f.records.end(), [](const LinRecord &r) { return r.number > 0; });
   std::vector<std::string> missing;
-  for (int n = 0; n <= dat_hexagrams; n++)
+  for (int n = 0; n <= (texts ? dat_hexagrams : 0); n++)
     for (int pl = 1; pl <= lin_max_place; pl++)
       if (lin_lines_allowed(n, pl) && !lin_find(f, n, pl)) missing.push_back(lin_key(n, pl));
   if (!missing.empty()) {

@@ -59,5 +59,6 @@ const LinRecord *lin_find(const LinFile &f, int number, int place);
 
 // What would go wrong on the screen of the moving lines, in line order: bad and cut headers,
 // records no screen shows, duplicates, empty or long records, bytes the font does not draw as
-// the text means them, and the records missing from a whole book.
+// the text means them, and the records missing from a whole book: every one, where the file
+// holds a line text; else the words, since a book without line texts is one.
 std::vector<DatProblem> check_lin(const LinFile &f);
