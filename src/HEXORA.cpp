@@ -31,7 +31,6 @@ int16_t OMODE;
 
 uint16_t CODE;
 uint16_t MOVES;
-uint8_t LINES[6];
 uint8_t LTEXT[8][2][80];
 int16_t LN[8];
 uint8_t WORDS[5][2][80];
@@ -76,8 +75,8 @@ int MAIN(int, char **, char **) {
     uint32_t RESULT = ROLL();
     if (RESULT & 1) TOTAL |= uint16_t(1u << (5 - I));
     if (PC_MOVING) {
-      LINES[I] = LINE(RESULT, int16_t(PC_MOVING));
-      if (LINES[I] == 6 || LINES[I] == 9) MOVES |= uint16_t(1u << (5 - I));
+      uint8_t VALUE = LINE(RESULT, int16_t(PC_MOVING));
+      if (VALUE == 6 || VALUE == 9) MOVES |= uint16_t(1u << (5 - I));
     }
   }
   CODE = TOTAL;
@@ -217,12 +216,23 @@ void CHANGES(uint16_t NUM, uint16_t REL) {
   }
   if (!MOVES) return;
   SFILE(int16_t(REL));
+  // The heading, then the record's first row, which names the hexagram ("44. Gou - ..."); the
+  // number goes before a row that does not begin with it, as a message of the look-up.
   uint8_t LINE18[81];
-  const uint8_t *HEAD = WN[3] ? WORDS[3][0] : RELMARK;
+  uint8_t NAME[4];
+  int16_t LEN = 0;
+  if (REL >= 10) NAME[LEN++] = uint8_t('0' + REL / 10);
+  NAME[LEN++] = uint8_t('0' + REL % 10);
+  NAME[LEN++] = '.';
+  NAME[LEN] = 0;
+  const uint8_t *FIRST = SN > 0 ? TEXT[0] : BLANKS + 80;
+  int16_t NAMED = memcmp(FIRST, NAME, size_t(LEN)) == 0;
   int16_t N = 0;
-  for (const uint8_t *S = HEAD; *S && N < 79; S++) LINE18[N++] = *S;
+  for (const uint8_t *S = WN[3] ? WORDS[3][0] : RELMARK; *S && N < 79; S++) LINE18[N++] = *S;
   if (N < 79) LINE18[N++] = ' ';
-  for (const uint8_t *S = TEXT[0]; *S && N < 79; S++) LINE18[N++] = *S;
+  for (const uint8_t *S = NAME; !NAMED && *S && N < 79; S++) LINE18[N++] = *S;
+  if (!NAMED && *FIRST && N < 79) LINE18[N++] = ' ';
+  for (const uint8_t *S = FIRST; *S && N < 79; S++) LINE18[N++] = *S;
   LINE18[N] = 0;
   WRSTR(18, 1, LINE18);
 }

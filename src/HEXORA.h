@@ -11,11 +11,10 @@ extern int16_t ECODE;
 extern int16_t OMODE;
 extern uint8_t GOMSG[19];
 
-// The whole reading, with moving lines (PC_MOVING): the cast hexagram's code, its moving lines
-// as a code (a set bit moves that line), and each line's value from the bottom, 6 to 9.
+// The whole reading, with moving lines (PC_MOVING): the cast hexagram's code, and its moving
+// lines as a code (a set bit moves that line).
 extern uint16_t CODE;
 extern uint16_t MOVES;
-extern uint8_t LINES[6];
 // The line file's texts of the cast hexagram by place (1 to 7), each up to two rows, with
 // their row counts (0: none found); the book's own words by number (1 to 4: the heading of
 // the moving lines, the words for none moving, the heading of the relating hexagram, the words

@@ -218,7 +218,15 @@ TEST(Moving_screens, lines_from_the_bottom_up_and_a_line_the_book_lacks) {
   EXPECT_EQ(at(v, 4, 14), "(no text for this line)");
   EXPECT_EQ(at(v, 5, 14), "");
   // 44 with lines 1 and 4 flipped: Heaven above Heaven with its fourth line broken, 9.
-  EXPECT_EQ(at(v, 18), "Becomes: No interpretation found") << "the fixture has no record of 9";
+  EXPECT_EQ(at(v, 18), "Becomes: 9. No interpretation found") << "the fixture has no record of 9";
+}
+
+TEST(Moving_screens, a_relating_record_without_lines_is_named_by_its_number) {
+  std::string lin = words + lines_of(1);
+  Reading rd = read(1, {6, 0, 2, 4, 8, 16}, dat_record(1, {"1. Qian - Heaven"}) + dat_record(44, {}), &lin);
+  ASSERT_EQ(rd.screens.size(), 3u);
+  EXPECT_EQ(at(rd.screens[1], 18), "Becomes: 44.");
+  for (int r = 1; r <= 18; r++) EXPECT_EQ(at(rd.screens[2], r), "") << "row " << r << " of an empty record";
 }
 
 TEST(Moving_screens, no_moving_line_ends_the_reading_on_the_book_s_words) {
