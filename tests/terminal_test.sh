@@ -227,7 +227,9 @@ case_moving_lines() {
       fail "a line marked where none moves"
   else
     row_begins 3 "$(cells 3 1 13)Line " || fail "row 3 is '$(row 3)', not a line's text"
-    [[ "$(row 18)" =~ ^To:\ Hexagram\ ([0-9]+)$ ]] || fail "row 18 is '$(row 18)'"
+    # The number, as the fixture's records do not begin with it, then the record's first row.
+    [[ "$(row 18)" =~ ^To:\ ([0-9]+)\.\ Hexagram\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" == "${BASH_REMATCH[2]}" ] ||
+      fail "row 18 is '$(row 18)'"
     local RELATING=${BASH_REMATCH[1]}
     [[ "$(cells 3 12 1)$(cells 4 12 1)$(cells 5 12 1)$(cells 6 12 1)$(cells 7 12 1)$(cells 8 12 1)" =~ [○x] ]] ||
       fail "no line marked"

@@ -301,7 +301,9 @@ moving() {
     [ "$(row 18)" = "" ] || fail "$WHAT: row 18 is '$(row 18)' with none moving"
   else
     [[ "${R:13}" =~ ^Line\ [1-6]\ of\ $FIRST$ ]] || fail "$WHAT: row 3 is '$R'"
-    [[ "$(row 18)" =~ ^To:\ Hexagram\ ([0-9]+)$ ]] || fail "$WHAT: row 18 is '$(row 18)'"
+    # The number, as the fixture's records do not begin with it, then the record's first row.
+    [[ "$(row 18)" =~ ^To:\ ([0-9]+)\.\ Hexagram\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] ||
+      fail "$WHAT: row 18 is '$(row 18)'"
     RELATING=${BASH_REMATCH[1]}
     xdotool key a
     wait_row 1 "Hexagram $RELATING" "$WHAT: the relating hexagram"
