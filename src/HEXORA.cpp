@@ -226,7 +226,7 @@ void CHANGES(uint16_t NUM, uint16_t REL) {
   NAME[LEN++] = '.';
   NAME[LEN] = 0;
   const uint8_t *FIRST = SN > 0 ? TEXT[0] : BLANKS + 80;
-  int16_t NAMED = memcmp(FIRST, NAME, size_t(LEN)) == 0;
+  int16_t NAMED = strncmp(reinterpret_cast<const char *>(FIRST), reinterpret_cast<const char *>(NAME), size_t(LEN)) == 0;
   int16_t N = 0;
   for (const uint8_t *S = WN[3] ? WORDS[3][0] : RELMARK; *S && N < 79; S++) LINE18[N++] = *S;
   if (N < 79) LINE18[N++] = ' ';
