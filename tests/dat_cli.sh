@@ -182,6 +182,7 @@ expect 0 "$DAT" show "$TMP/lines/HEXORA.DAT" 1.3
 [ "$(cat "$TMP/out")" = "$(printf 'Nine in the third place:\nsecond row')" ] || fail "show 1.3: $(cat "$TMP/out")"
 expect 1 "$DAT" show "$TMP/lines/HEXORA.DAT" 1.4; [ "$(cat "$TMP/out")" = "No line texts found" ] || fail "show 1.4"
 expect 1 "$DAT" show "$TMP/one.dat" 1.3; has err "no line file $TMP/one.lin beside $TMP/one.dat"
+expect 1 "$DAT" show - 1.3 <"$TMP/one.dat"; has err "standard input has no line file beside it"
 (cd "$TMP/lines" && "$DAT" show 1.3 >"$TMP/out" 2>"$TMP/err") || fail "show 1.3 beside HEXORA.DAT here: $(cat "$TMP/err")"
 expect 1 "$DAT" check "$TMP/lines/HEXORA.DAT"
 has out "$TMP/lines/HEXORA.DAT:2: no record for hexagrams 2-64"

@@ -278,7 +278,8 @@ int show(std::string file, const std::string &number) {
     std::string lin;
     if (!read_lines_beside(file, lin, why)) {
       if (!why.empty()) return failure(why);
-      return failure("no line file " + shown(lin_name(file)) + " beside " + shown(file));
+      return failure(file == "-" ? "standard input has no line file beside it"
+                                 : "no line file " + shown(lin_name(file)) + " beside " + shown(file));
     }
     LinFile lf = read_lin(lin);
     const LinRecord *r = lin_find(lf, key->first, key->second);
