@@ -42,6 +42,10 @@ std::atomic<uint16_t> PC_KBHEAD{kb_start};
 std::atomic<uint16_t> PC_KBTAIL{kb_start};
 std::atomic<uint16_t> PC_KBBUF[(kb_end - kb_start) / 2];
 std::string PC_DATADIR;
+int PC_MOVING;
+// A book is the folder its first file came from: a later file of the run (the line texts beside
+// the data file) is looked for there alone, never in another book's folder.
+static std::string book_folder;
 
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
 static std::atomic<uint32_t> key_event{0};
@@ -166,6 +170,7 @@ void PC_RESET(uint8_t mode) {
   console.clear();
   handed_any = false;
   restoring = false;
+  book_folder.clear();
 }
 
 uint8_t PC_GETMODE() {
@@ -379,17 +384,21 @@ static DataFile *open_regular(const std::string &path, std::string &why) {
 // over for a file in the next folder.
 PC_FILE *PC_FOPEN(const char *name) {
   Service s;
-  std::vector<std::string> tried = data_finder::folders(PC_DATADIR);
+  std::vector<std::string> tried = book_folder.empty() ? data_finder::folders(PC_DATADIR)
+                                                       : std::vector<std::string>{book_folder};
   for (const std::string &folder : tried) {
     std::string path = data_finder::find_in(folder, name);
     if (path.empty()) continue;
     std::string why;
-    if (DataFile *f = open_regular(path, why)) return f;
+    if (DataFile *f = open_regular(path, why)) {
+      book_folder = folder;
+      return f;
+    }
     PC_NOTE("hexora: " + why);
     return nullptr;
   }
   std::string line = std::string("hexora: cannot open ") + name + "; looked in " +
-                     data_finder::shown(currentdir());
+                     data_finder::shown(tried[0] == "." ? currentdir() : tried[0]);
   if (tried.size() > 1) line += " and " + data_finder::shown(PC_DATADIR);
   line += ", in any letter case";
   PC_NOTE(line);

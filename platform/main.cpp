@@ -2,6 +2,7 @@
 // result through the same exit as every other way out.
 #include "backend.h"
 #include "data_finder.h"
+#include "options.h"
 
 #include <cerrno>
 #include <climits>
@@ -42,6 +43,7 @@ int main(int argc, char **argv) {
   PC_RESET(3);
   if (out_closed) PC_CONSOLE_LOST(PC_STDOUT_CLOSED);
   PC_DATADIR = data_finder::installed_dir();
+  PC_MOVING = options::parse(argc, argv).moving;
   BE_START(argc, argv);
   PC_EXIT(MAIN(argc, argv, environ));
 }

@@ -29,6 +29,14 @@ int16_t SN;
 int16_t ECODE;
 int16_t OMODE;
 
+uint16_t CODE;
+uint16_t MOVES;
+uint8_t LTEXT[8][2][80];
+int16_t LN[8];
+uint8_t WORDS[5][2][80];
+int16_t WN[5];
+int16_t LFOUND;
+
 // "■ КНИГА ПЕРЕМЕН ■" with room for the blank that WAIT_KEY appends.
 uint8_t GOMSG[19] = "\xFE \x8A\x8D\x88\x83\x80 \x8F\x85\x90\x85\x8C\x85\x8D \xFE";
 
@@ -62,13 +70,38 @@ static constexpr auto BANNER3 = BANNER(0xC8, 0xCF, 0xBC, 0xCD, "", "");
 int MAIN(int, char **, char **) {
   PC_PRINTF("Please press for six times any key...\n");
   uint16_t TOTAL = 0;
+  MOVES = 0;
   for (uint16_t I = 0; I < 6; I++) {
     uint32_t RESULT = ROLL();
     if (RESULT & 1) TOTAL |= uint16_t(1u << (5 - I));
+    if (PC_MOVING) {
+      uint8_t VALUE = LINE(RESULT, int16_t(PC_MOVING));
+      if (VALUE == 6 || VALUE == 9) MOVES |= uint16_t(1u << (5 - I));
+    }
   }
+  CODE = TOTAL;
   TALK(NMB[TOTAL]);
   return 0;
 }
+
+// The value of a line from its poll count: the parity makes it yin (odd) or yang as ever, and
+// the next bits, as even as the lowest, say whether it moves. Three coins: bits 1 and 2 both
+// set, a quarter of each kind. Yarrow stalks: bits 1 to 3 as V, a yin line when V is 0, a
+// yang line when V is 2 or less. 6 old yin, 7 young yang, 8 young yin, 9 old yang.
+uint8_t LINE(uint32_t COUNT, int16_t METHOD) {
+  int YIN = COUNT & 1;
+  int OLD;
+  if (METHOD == 2) {
+    uint32_t V = COUNT >> 1 & 7;
+    OLD = YIN ? V == 0 : V <= 2;
+  } else {
+    OLD = (COUNT & 6) == 6;
+  }
+  return uint8_t(YIN ? (OLD ? 6 : 8) : (OLD ? 9 : 7));
+}
+
+// The relating hexagram: the cast one with every moving line turned into its opposite.
+uint16_t RELATE(uint16_t TOTAL, uint16_t MOVED) { return NMB[(TOTAL ^ MOVED) & 63]; }
 
 void TALK(uint16_t NUM) {
   INITGR();
@@ -81,6 +114,7 @@ void TALK(uint16_t NUM) {
   if (ECODE == 2) {
     PC_PRINTF("Sorry, but I can't initialize graphics mode.\n");
     PC_PRINTF("Remember, please, result : %d\n", NUM);
+    if (PC_MOVING) TELLMOVES();
     PC_EXIT(2);
   }
   WRSTR(23, 1, BANNER1.data());
@@ -89,8 +123,151 @@ void TALK(uint16_t NUM) {
   SFILE(int16_t(NUM));
   for (int16_t K = 0; K < SN; K++) WRSTR(int16_t(K + 1), 1, TEXT[K]);
   KBFLUSH();
+  if (PC_MOVING) {
+    // The title scrolls in once, on the last screen; the ones before it close on a key.
+    PC_GETKEY();
+    uint16_t REL = RELATE(CODE, MOVES);
+    CHANGES(NUM, REL);
+    KBFLUSH();
+    if (MOVES) {
+      PC_GETKEY();
+      CLEAR();
+      for (int16_t K = 0; K < SN; K++) WRSTR(int16_t(K + 1), 1, TEXT[K]);
+      KBFLUSH();
+    }
+  }
   WAIT_KEY();
   CLOSEGR();
+}
+
+// The fallback's third line: the moving places from the bottom, and where they lead.
+void TELLMOVES() {
+  if (!MOVES) {
+    PC_PRINTF("Moving lines : none\n");
+    return;
+  }
+  PC_PRINTF("Moving lines :");
+  for (int16_t I = 0; I < 6; I++)
+    if (MOVES & (1u << (5 - I))) PC_PRINTF(" %d", I + 1);
+  PC_PRINTF(", relating result : %d\n", RELATE(CODE, MOVES));
+}
+
+static const uint8_t BLANKS[81] =
+    "                                                                                ";
+
+// Blanks over the rows of text: the banner stays, and nothing has been drawn below row 18.
+void CLEAR() {
+  for (int16_t R = 1; R <= 18; R++) WRSTR(R, 1, BLANKS);
+}
+
+// Draws at most the cells left in the row from COL, so a long line never runs into the next.
+static void WRROW(int16_t ROW, int16_t COL, const uint8_t *S) {
+  uint8_t ROWBUF[81];
+  int16_t N = 0;
+  while (S[N] && N < 81 - COL) {
+    ROWBUF[N] = S[N];
+    N++;
+  }
+  ROWBUF[N] = 0;
+  WRSTR(ROW, COL, ROWBUF);
+}
+
+// The figure's lines, as the books draw theirs, and the marks of the moving ones: a circle for
+// an old yang line, a cross for an old yin one.
+static const uint8_t YANGLINE[] = "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC";
+static const uint8_t YINLINE[] = "\xDC\xDC\xDC  \xDC\xDC\xDC";
+static const uint8_t OLDYANG[] = "\x09";
+static const uint8_t OLDYIN[] = "x";
+static const uint8_t RELMARK[] = "\x1A";  // an arrow, where the book has no word for it
+
+// The rows of a record of the line file from ROW on, at column 14; gives the next free row.
+static int16_t LROWS(int16_t ROW, uint8_t (*ROWS)[80], int16_t N) {
+  for (int16_t I = 0; I < N; I++) WRROW(int16_t(ROW + I), 14, ROWS[I]);
+  return int16_t(ROW + N);
+}
+
+// The screen of the moving lines: the heading, the figure with its moving lines marked, each
+// moving line's text from the bottom up, and the relating hexagram's first line; with no
+// moving line the book's words for that. Leaves the relating hexagram's record in TEXT.
+void CHANGES(uint16_t NUM, uint16_t REL) {
+  CLEAR();
+  LFILE(int16_t(NUM));
+  if (WN[1]) WRROW(1, 1, WORDS[1][0]);
+  for (int16_t P = 1; P <= 6; P++) {
+    uint16_t BIT = uint16_t(1u << (6 - P));
+    int16_t ROW = int16_t(9 - P);
+    WRSTR(ROW, 3, CODE & BIT ? YINLINE : YANGLINE);
+    if (MOVES & BIT) WRSTR(ROW, 12, CODE & BIT ? OLDYIN : OLDYANG);
+  }
+  int16_t ROW = 3;
+  if (!LFOUND) {
+    WRROW(ROW, 14, NOLINES);
+  } else if (!MOVES) {
+    if (WN[2]) LROWS(ROW, WORDS[2], WN[2]);
+    else WRROW(ROW, 14, NOLINES);
+  } else {
+    for (int16_t P = 1; P <= 7; P++) {
+      int16_t WANTED = P < 7 ? (MOVES & (1u << (6 - P))) != 0 : MOVES == 63 && (NUM == 1 || NUM == 2);
+      if (!WANTED) continue;
+      if (LN[P]) ROW = LROWS(ROW, LTEXT[P], LN[P]);
+      else if (WN[4]) ROW = LROWS(ROW, WORDS[4], 1);
+      else WRROW(ROW++, 14, NOLINES);
+    }
+  }
+  if (!MOVES) return;
+  SFILE(int16_t(REL));
+  // The heading, then the record's first row, which names the hexagram ("44. Gou - ..."); the
+  // number goes before a row that does not begin with it, as a message of the look-up.
+  uint8_t LINE18[81];
+  uint8_t NAME[4];
+  int16_t LEN = 0;
+  if (REL >= 10) NAME[LEN++] = uint8_t('0' + REL / 10);
+  NAME[LEN++] = uint8_t('0' + REL % 10);
+  NAME[LEN++] = '.';
+  NAME[LEN] = 0;
+  const uint8_t *FIRST = SN > 0 ? TEXT[0] : BLANKS + 80;
+  int16_t NAMED = strncmp(reinterpret_cast<const char *>(FIRST), reinterpret_cast<const char *>(NAME), size_t(LEN)) == 0;
+  int16_t N = 0;
+  for (const uint8_t *S = WN[3] ? WORDS[3][0] : RELMARK; *S && N < 79; S++) LINE18[N++] = *S;
+  if (N < 79) LINE18[N++] = ' ';
+  for (const uint8_t *S = NAME; !NAMED && *S && N < 79; S++) LINE18[N++] = *S;
+  if (!NAMED && *FIRST && N < 79) LINE18[N++] = ' ';
+  for (const uint8_t *S = FIRST; *S && N < 79; S++) LINE18[N++] = *S;
+  LINE18[N] = 0;
+  WRSTR(18, 1, LINE18);
+}
+
+// Looks up the line texts of hexagram NUM and the book's words in "hexora.lin", the line file
+// beside the data file. Its records are as the data file's, but for a header of three bytes:
+// 40h + the hexagram (0 for the book's words), 40h + the place (1 to 6, 7 for the text of all
+// lines moving) and 40h + the count of text lines (0 to 2). The first record of each place is
+// the one; a missing file leaves LFOUND 0, a damaged one ends the reading where it is.
+void LFILE(int16_t NUM) {
+  memset(LN, 0, sizeof LN);
+  memset(WN, 0, sizeof WN);
+  LFOUND = 0;
+  PC_FILE *F = PC_FOPEN("hexora.lin");
+  if (!F) return;
+  LFOUND = 1;
+  uint8_t SKIP[80];
+  for (;;) {
+    if (PC_FEOF(F)) break;
+    int16_t N = int16_t(PC_FGETC(F) - 64);
+    int16_t P = int16_t(PC_FGETC(F) - 64);
+    int16_t LEN = int16_t(PC_FGETC(F) - 64);
+    int C;
+    do C = PC_FGETC(F);
+    while (C != '\n' && C != PC_EOF);
+    if (PC_FERROR(F) || PC_FEOF(F)) break;
+    if (N < 0 || N > 64 || P < 0 || P > 7 || LEN < 0 || LEN > 2) break;
+    int16_t *COUNT = N == 0 && P <= 4 ? &WN[P] : N == NUM ? &LN[P] : nullptr;
+    uint8_t (*ROWS)[80] = N == 0 && P <= 4 ? WORDS[P] : LTEXT[P];
+    int16_t TAKE = COUNT && !*COUNT;
+    for (int16_t I = 0; I < LEN; I++) GETLINE(TAKE ? ROWS[I] : SKIP, F);
+    if (PC_FERROR(F)) break;
+    if (TAKE) *COUNT = LEN;
+  }
+  PC_FCLOSE(F);
 }
 
 void INITGR() {

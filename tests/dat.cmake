@@ -4,6 +4,7 @@ add_executable(dat_tests
   dat_reader_test.cpp
   dat_check_test.cpp
   dat_source_test.cpp
+  dat_lines_test.cpp
   dat_books_test.cpp)
 target_link_libraries(dat_tests PRIVATE scripted_pc hexora_datafile GTest::gtest_main)
 target_link_options(dat_tests PRIVATE -Wl,--wrap=_Z4ROLLv -Wl,--wrap=close -Wl,--wrap=read)

@@ -6,6 +6,7 @@
 #include "booksource.h"
 #include "cp866.h"
 #include "datafile.h"
+#include "linefile.h"
 
 #include <gtest/gtest.h>
 
@@ -247,9 +248,69 @@ TEST(Books, unpack_gives_back_the_source_but_its_comments) {
   for (const Book &b : books) {
     std::string source = read_text(std::string(BOOKS_DIR) + "/" + b.source);
     while (source.compare(0, 1, "#") == 0) source.erase(0, source.find('\n') + 1);
-    std::vector<DatProblem> notes;
-    EXPECT_EQ(unpack_dat(pack_book(b), notes), source) << b.source;
+    std::string dat, lin;
+    std::vector<SourceError> errors;
+    ASSERT_TRUE(pack_book(source, dat, lin, errors)) << b.source;
+    std::vector<DatProblem> notes, lin_notes;
+    EXPECT_EQ(unpack_book(dat, &lin, notes, lin_notes), source) << b.source;
     EXPECT_TRUE(notes.empty()) << b.source;
+    EXPECT_TRUE(lin_notes.empty()) << b.source;
+  }
+}
+
+// Each line text's label, as each book writes it: the line's number (nine for yang, six for
+// yin, by the hexagram's figure in NMB) and its place.
+struct Labels {
+  const char *source;
+  const char *nine, *six;
+  const char *places[6];
+  const char *all_nine, *all_six;
+};
+
+const Labels labels[] = {
+    {"hexora-en.txt", "Nine", "Six",
+     {"at the beginning", "in the second place", "in the third place", "in the fourth place", "in the fifth place",
+      "at the top"},
+     "All lines nine", "All lines six"},
+    {"hexora-ru.txt", "Девятка", "Шестёрка",
+     {"в начале", "на втором месте", "на третьем месте", "на четвёртом месте", "на пятом месте", "наверху"},
+     "Все девятки", "Все шестёрки"},
+};
+
+TEST(Books, each_line_text_begins_with_its_label) {
+  for (const Labels &l : labels) {
+    std::string dat, lin;
+    std::vector<SourceError> errors;
+    ASSERT_TRUE(pack_book(read_text(std::string(BOOKS_DIR) + "/" + l.source), dat, lin, errors)) << l.source;
+    LinFile f = read_lin(lin);
+    for (int code = 0; code < 64; code++) {
+      int n = NMB[code];
+      for (int p = 1; p <= 7; p++) {
+        const LinRecord *r = lin_find(f, n, p);
+        if (p == 7 && n > 2) continue;
+        ASSERT_NE(r, nullptr) << l.source << ": " << n << "." << p;
+        std::string want = p == 7 ? (n == 1 ? l.all_nine : l.all_six)
+                                  : std::string(code & (1 << (6 - p)) ? l.six : l.nine) + " " + l.places[p - 1];
+        std::string text = cp866::to_utf8(r->lines.at(0));
+        EXPECT_EQ(text.substr(0, want.size() + 1), want + ":") << l.source << ", " << n << "." << p;
+      }
+    }
+  }
+}
+
+// The line file of each book: its words, and a text for every line, whole and as check wants it.
+TEST(Books, line_texts_are_whole) {
+  for (const Book &b : books) {
+    std::string dat, lin;
+    std::vector<SourceError> errors;
+    ASSERT_TRUE(pack_book(read_text(std::string(BOOKS_DIR) + "/" + b.source), dat, lin, errors)) << b.source;
+    LinFile f = read_lin(lin);
+    for (int w = 1; w <= lin_words; w++) EXPECT_NE(lin_find(f, 0, w), nullptr) << b.source << ", word " << w;
+    size_t texts = 0;
+    for (const LinRecord &r : f.records) texts += r.number > 0;
+    if (texts == 0) continue;  // a book of the first hexagram alone
+    EXPECT_TRUE(check_lin(f).empty()) << b.source << ": " << check_lin(f)[0].text;
+    EXPECT_EQ(texts, size_t(lin_book_texts)) << b.source;
   }
 }
 

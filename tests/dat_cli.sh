@@ -24,7 +24,7 @@ empty() { [ ! -s "$TMP/$1" ] || fail "$1 is not empty: $(head -c 300 "$TMP/$1")"
 expect 2 "$DAT"; has err "usage: hexora-dat pack SOURCE -o FILE"; empty out
 expect 0 "$DAT" --help; has err "hexora-dat show [FILE] N"; empty out
 for ARGS in "frobnicate" "pack" "pack a.txt" "pack -o x.dat" "pack a b -o x.dat" "unpack" "check a b" \
-            "show" "show 0" "show 65" "show x" "show 1.5" "show f.dat 1 2"; do
+            "show" "show 0" "show 65" "show x" "show 1.55" "show 3.7" "show 1.0" "show f.dat 1 2"; do
   # shellcheck disable=SC2086
   expect 2 "$DAT" $ARGS; has err "usage:"
 done
@@ -124,6 +124,12 @@ for BOOK in "$DATA/hexora.dat" "$DATA/ru/hexora.dat"; do
   cp "$TMP/out" "$TMP/book.txt"
   expect 0 "$DAT" pack "$TMP/book.txt" -o "$TMP/book.dat"
   cmp -s "$BOOK" "$TMP/book.dat" || fail "unpack and pack of $BOOK changed it"
+  if [ -e "${BOOK%.dat}.lin" ]; then
+    "$DAT" check "$BOOK" | grep -qE "lin: no problems: (390 records, every line text|4 records, the book's words without)" ||
+      fail "check of ${BOOK%.dat}.lin: $("$DAT" check "$BOOK")"
+    cmp -s "${BOOK%.dat}.lin" "$TMP/book.lin" || fail "unpack and pack of ${BOOK%.dat}.lin changed it"
+  fi
+  rm -f "$TMP/book.lin"
 done
 
 # check: each problem on standard output with the file and line; status 1.
@@ -160,6 +166,37 @@ mkdir "$TMP/elsewhere"
 (cd "$TMP/elsewhere" && "$DAT" show 1 >"$TMP/out" 2>"$TMP/err") || fail "show 1 from a folder without data"
 "$DAT" show "$DATA/hexora.dat" 1 | cmp -s - "$TMP/out" || fail "show 1 did not find the data beside bin/"
 
+
+# The line file beside the data file: pack writes it where the source has line records, and
+# leaves the data file as it would be without them; unpack, check and show N.P read it.
+printf '%%%% 0.1\nMoving lines:\n%%%% 1 Qian\nline\n%%%% 1.3\nNine in the third place:\nsecond row\n' >"$TMP/lines.txt"
+mkdir "$TMP/lines"
+expect 0 "$DAT" pack "$TMP/lines.txt" -o "$TMP/lines/HEXORA.DAT"
+cmp -s "$TMP/one.dat" "$TMP/lines/HEXORA.DAT" || fail "line records changed the data file"
+printf '@AA\r\nMoving lines:\r\nACB\r\nNine in the third place:\r\nsecond row\r\n' | cmp -s - "$TMP/lines/HEXORA.LIN" ||
+  fail "the line file: $(od -c "$TMP/lines/HEXORA.LIN" | head -3)"
+expect 0 "$DAT" unpack "$TMP/lines/HEXORA.DAT"; empty err
+[ "$(cat "$TMP/out")" = "$(printf '%%%% 0.1\nMoving lines:\n%%%% 1 Qian\nline\n%%%% 1.3\nNine in the third place:\nsecond row')" ] ||
+  fail "unpack with a line file: $(cat "$TMP/out")"
+expect 0 "$DAT" show "$TMP/lines/HEXORA.DAT" 1.3
+[ "$(cat "$TMP/out")" = "$(printf 'Nine in the third place:\nsecond row')" ] || fail "show 1.3: $(cat "$TMP/out")"
+expect 1 "$DAT" show "$TMP/lines/HEXORA.DAT" 1.4; [ "$(cat "$TMP/out")" = "No line texts found" ] || fail "show 1.4"
+expect 1 "$DAT" show "$TMP/one.dat" 1.3; has err "no line file $TMP/one.lin beside $TMP/one.dat"
+expect 1 "$DAT" show - 1.3 <"$TMP/one.dat"; has err "standard input has no line file beside it"
+(cd "$TMP/lines" && "$DAT" show 1.3 >"$TMP/out" 2>"$TMP/err") || fail "show 1.3 beside HEXORA.DAT here: $(cat "$TMP/err")"
+expect 1 "$DAT" check "$TMP/lines/HEXORA.DAT"
+has out "$TMP/lines/HEXORA.DAT:2: no record for hexagrams 2-64"
+has out "$TMP/lines/HEXORA.LIN:5: 388 of the book's 390 records missing: 0.2, 0.3, 0.4, 1.1, 1.2, 1.4"
+expect 1 "$DAT" check "$TMP/one.dat"; ! grep -q "lin" "$TMP/out" || fail "check of a book without a line file: $(cat "$TMP/out")"
+# A line file needs a data file to stand beside: standard output is none.
+expect 1 "$DAT" pack "$TMP/lines.txt" -o -; has err "is no file to have one beside it"; empty out
+expect 1 "$DAT" pack "$TMP/lines.txt" -o /dev/null; has err "is no file to have one beside it"
+printf '%%%% 1 Qian\nline\n%%%% 1.1\nfirst\n%%%% 1.1\nagain\n' >"$TMP/twice.txt"
+expect 1 "$DAT" pack "$TMP/twice.txt" -o "$TMP/twice.dat"; has err "$TMP/twice.txt:5: line record 1.1 again"
+[ ! -e "$TMP/twice.dat" ] && [ ! -e "$TMP/twice.lin" ] || fail "a failed pack wrote a file"
+# A line file that would not come back: the source all the same, the reasons by its name.
+printf 'AAA\nlf\r\n' >"$TMP/lines/HEXORA.LIN"
+expect 1 "$DAT" unpack "$TMP/lines/HEXORA.DAT"; has err "$TMP/lines/HEXORA.LIN:1: 1 line ends in LF without CR"
 
 # Names in messages with their control bytes escaped, as ls -b shows them: a name cannot set
 # the terminal's title, in a message about it or in a report of its lines.

@@ -113,6 +113,7 @@ void BE_DELAY(uint16_t ms) {
 
 void BE_KEYWAIT() {
   std::unique_lock l(m);
+  if (PC_MODE == 6) now->keyreads.push_back(video_page());
   keywaits++;
   settle(l);
   // No key will ever come: the key read ends the run as at the end of real input.
@@ -133,6 +134,7 @@ Outcome run_script(const Script &s, void (*body)()) {
   memset(TEXT, 0, sizeof TEXT);
   SN = ECODE = OMODE = 0;
   memcpy(GOMSG, gomsg_at_load.data(), sizeof GOMSG);
+  PC_MOVING = s.moving;
   for (uint16_t code : s.keys_waiting) PC_KEYIN(code);
   {
     std::lock_guard l(m);

@@ -24,6 +24,7 @@ struct Script {
   bool monochrome = false;    // an adapter that cannot show mode 6
   std::vector<Key> keys;
   std::vector<uint16_t> keys_waiting;  // in the buffer before the run starts
+  int moving = 0;                      // PC_MOVING: the command line's method of moving lines
 };
 
 // The page of video memory in mode 6: both banks, cga::page_size bytes.
@@ -42,6 +43,7 @@ struct Outcome {
   uint8_t mode = 0;               // the mode at the end
   Screen last;                    // video memory at the exit, before the restore
   std::vector<Pause> pauses;
+  std::vector<Screen> keyreads;   // video memory each time the key read sleeps
   int keys_left = 0;              // keys still in the buffer at the exit
   uint32_t clock_ms = 0;
 };

@@ -187,6 +187,65 @@ case_output_redirected() {
   expect "standard output" "$(cat "$DIR/out.txt")" "$PROMPT"
 }
 
+# With --moving, the line file beside the data file: the book's words, and a text for every
+# line of every hexagram.
+write_lines() {  # FILE
+  {
+    printf '@AA\r\nMoving:\r\n@BA\r\nNone moves.\r\n@CA\r\nTo:\r\n@DA\r\nNo text.\r\n'
+    for N in $(seq 1 64); do
+      for P in 1 2 3 4 5 6 7; do
+        printf "\\$(printf %03o $((64 + N)))\\$(printf %03o $((64 + P)))A\r\nLine %d of %d\r\n" "$P" "$N"
+      done
+    done
+  } >"$1"
+}
+
+# The whole reading: the first screen, the moving lines, the relating hexagram's screen, each
+# on its key; or, with no line moving, the book's words for that on the last screen.
+case_moving_lines() {
+  start moving 80 25 'run "$HEXORA" --moving=yarrow'
+  write_lines "$DIR/hexora.lin"
+  cast
+  shows_screen
+  expect "no title on the first screen" "$(row 21)" ""
+  T send-keys -t "$CASE" x
+  wait_for "the moving lines' heading" row_is 1 "Moving:"
+  local R
+  for R in 3 4 5 6 7 8; do
+    [[ "$(cells "$R" 1 10)" == "  ▄▄▄▄▄▄▄▄" || "$(cells "$R" 1 10)" == "  ▄▄▄  ▄▄▄" ]] ||
+      fail "row $R of the figure: '$(cells "$R" 1 12)'"
+  done
+  if [ "$(cells 3 14 11)" == "None moves." ]; then
+    ! [[ "$(cells 3 12 1)$(cells 4 12 1)$(cells 5 12 1)$(cells 6 12 1)$(cells 7 12 1)$(cells 8 12 1)" =~ [○x] ]] ||
+      fail "a line marked where none moves"
+  else
+    row_begins 3 "$(cells 3 1 13)Line " || fail "row 3 is '$(row 3)', not a line's text"
+    # The number, as the fixture's records do not begin with it, then the record's first row.
+    [[ "$(row 18)" =~ ^To:\ ([0-9]+)\.\ Hexagram\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" == "${BASH_REMATCH[2]}" ] ||
+      fail "row 18 is '$(row 18)'"
+    local RELATING=${BASH_REMATCH[1]}
+    [[ "$(cells 3 12 1)$(cells 4 12 1)$(cells 5 12 1)$(cells 6 12 1)$(cells 7 12 1)$(cells 8 12 1)" =~ [○x] ]] ||
+      fail "no line marked"
+    T send-keys -t "$CASE" x
+    wait_for "the relating hexagram's record" row_is 1 "Hexagram $RELATING"
+    expect "its control row" "$(row 2)" "$CONTROL_ROW"
+    expect "row 18 cleared" "$(row 18)" ""
+  fi
+  wait_for "the title in the middle of row 21" row_is 21 "$(printf %32s)$MARQUEE"
+  T send-keys -t "$CASE" x
+  ended 0
+}
+
+case_moving_lines_in_a_dumb_terminal() {
+  start dumb_moving 80 25 'TERM=dumb run "$HEXORA" --moving'
+  cast
+  T send-keys -t "$CASE" x
+  ended 2
+  [[ "$(row 3)" =~ ^Remember,\ please,\ result\ :\ [0-9]+$ ]] || fail "fallback line 2 is '$(row 3)'"
+  [[ "$(row 4)" =~ ^Moving\ lines\ :\ (none|[1-6](\ [1-6])*,\ relating\ result\ :\ [0-9]+)$ ]] ||
+    fail "fallback line 3 is '$(row 4)'"
+}
+
 case_dumb_terminal() {
   start dumb 80 25 'TERM=dumb run "$HEXORA"'
   cast

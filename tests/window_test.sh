@@ -56,6 +56,16 @@ done >"$DIR/hexora.dat"
 
 PROMPT="Please press for six times any key..."
 
+# The line file beside it, for --moving: the book's words, and a text for every line.
+{
+  printf '@AA\r\nMoving:\r\n@BA\r\nNone moves.\r\n@CA\r\nTo:\r\n@DA\r\nNo text.\r\n'
+  for N in $(seq 1 64); do
+    for P in 1 2 3 4 5 6 7; do
+      printf "\\$(printf %03o $((64 + N)))\\$(printf %03o $((64 + P)))A\r\nLine %d of %d\r\n" "$P" "$N"
+    done
+  done
+} >"$DIR/hexora.lin"
+
 no_display() {
   # Keys keep coming from the pipe until the program ends: one that comes before a cast
   # begins is discarded, as on the PC, and the next one counts.
@@ -185,10 +195,10 @@ lost_display() {
   echo "a display lost during the run: status 4, said"
 }
 
-# Starts a run in DIR with standard input closed (a window's keys do not need it); sets PID
-# and WIN.
+# Starts a run in DIR with standard input closed (a window's keys do not need it), with the
+# arguments given; sets PID and WIN.
 start() {
-  (cd "$DIR" && exec "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err") &
+  (cd "$DIR" && exec "$EXE" "$@" </dev/null >"$DIR/out" 2>"$DIR/err") &
   PID=$!
   # A search dies on an X error when a window it looks at is destroyed meanwhile (the last
   # run's, on its way out): search again.
@@ -271,6 +281,39 @@ consultation() {
   [ "$STATUS" = 0 ] || fail "$WHAT: status $STATUS"
   [ "$(cat "$DIR/out")" = "$PROMPT" ] || fail "$WHAT: standard output: $(cat "$DIR/out")"
   echo "consultation: glyphs at rows 1, 2, 21, 23-25 in three window sizes, status 0"
+}
+
+# The whole reading with --moving: the first screen, then on its key the moving lines, then
+# the relating hexagram's record, which the title ends; or the book's words for none moving.
+moving() {
+  local WHAT="moving lines" R FIRST RELATING
+  start --moving
+  cast "$WHAT"
+  R=$(row 1)
+  [[ "$R" =~ ^Hexagram\ ([0-9]+)$ ]] || fail "$WHAT: row 1 is '$R'"
+  FIRST=${BASH_REMATCH[1]}
+  sleep 0.5
+  [ "$(row 21)" = "" ] || fail "$WHAT: a title on the first screen: '$(row 21)'"
+  xdotool key a
+  wait_row 1 "Moving:" "$WHAT"
+  R=$(row 3)
+  if [ "${R:13}" = "None moves." ]; then
+    [ "$(row 18)" = "" ] || fail "$WHAT: row 18 is '$(row 18)' with none moving"
+  else
+    [[ "${R:13}" =~ ^Line\ [1-6]\ of\ $FIRST$ ]] || fail "$WHAT: row 3 is '$R'"
+    # The number, as the fixture's records do not begin with it, then the record's first row.
+    [[ "$(row 18)" =~ ^To:\ ([0-9]+)\.\ Hexagram\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] ||
+      fail "$WHAT: row 18 is '$(row 18)'"
+    RELATING=${BASH_REMATCH[1]}
+    xdotool key a
+    wait_row 1 "Hexagram $RELATING" "$WHAT: the relating hexagram"
+    [ "$(row 2)" = "The second line of $RELATING." ] || fail "$WHAT: row 2 is '$(row 2)'"
+  fi
+  wait_row 21 "$TITLE" "$WHAT: the title's stop"
+  xdotool key Return
+  finish "$WHAT"
+  [ "$STATUS" = 0 ] || fail "$WHAT: status $STATUS"
+  echo "moving lines: the first screen, the moving lines, the relating record, status 0"
 }
 
 # One key held down: its repeats cast all six lines and close the screen.
@@ -367,6 +410,7 @@ no-display)
   ;;
 xvfb-inside)
   consultation
+  moving
   held_key
   endings
   five_at_once

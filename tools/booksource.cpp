@@ -2,6 +2,7 @@
 #include "booksource.h"
 
 #include "cp866.h"
+#include "linefile.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -80,6 +81,9 @@ struct BookPacker::State {
   size_t errors = 0;
   std::map<int, int> seen;  // hexagram number: the line of its header
   std::string out;          // the records packed so far, while there is no error
+  std::string lin;          // the line records packed so far, the same way
+  std::map<std::pair<int, int>, int> lin_seen;  // a line record's key: the line of its header
+  size_t dat_records = 0;
 
   std::string start;     // the first bytes, until they tell whether the source is UTF-8
   bool started = false;  // the encoding is known
@@ -91,6 +95,7 @@ struct BookPacker::State {
   // its lines (counted, and kept up to a record's most).
   int head_line = 0;
   int number = -1;
+  int place = 0;  // 0: a record of the data file; 1 to 7: a line record
   std::string label;
   std::vector<std::string> lines;
   size_t line_count = 0;
@@ -98,6 +103,7 @@ struct BookPacker::State {
   void error(int line, int column, const std::string &text) {
     errors++;
     out.clear();
+    lin.clear();
     report({line, column, text});
   }
 
@@ -106,6 +112,7 @@ struct BookPacker::State {
   // The codes of the characters of S, which begins at column of the source line.
   std::string encode(const std::string &s, int line, int column);
   void header(const std::string &l, int line);
+  void line_header(std::string_view key, int line);
   void text_line(const std::string &l, int line);
   void end_record();
 };
@@ -132,6 +139,7 @@ void BookPacker::State::header(const std::string &l, int line) {
   end_record();
   head_line = line;
   number = -1;
+  place = 0;
   lines.clear();
   line_count = 0;
   if (l.size() < 4 || l[2] != ' ' || l[3] < '0' || l[3] > '9') {
@@ -139,10 +147,13 @@ void BookPacker::State::header(const std::string &l, int line) {
     return;
   }
   size_t end = std::min(l.find(' ', 3), l.size());
+  if (l.find('.', 3) < end && end == l.size()) return line_header(std::string_view(l).substr(3, end - 3), line);
   std::optional<int> n = hexagram_number(std::string_view(l).substr(3, end - 3));
   if (!n) {
-    error(line, 4, "hexagram number " + quoted(std::string_view(l).substr(3, end - 3)) + " is not one of 0 to " +
-                       std::to_string(dat_hexagrams) + " in decimal, as in \"%% 7 Shi\"");
+    std::string_view token = std::string_view(l).substr(3, end - 3);
+    error(line, 4, "hexagram number " + quoted(token) + " is not one of 0 to " + std::to_string(dat_hexagrams) +
+                       " in decimal, as in \"%% 7 Shi\"" +
+                       (token.find('.') != std::string_view::npos ? " (a line record, \"%% N.P\", has no label)" : ""));
     return;
   }
   auto [at, added] = seen.emplace(*n, line);
@@ -155,9 +166,38 @@ void BookPacker::State::header(const std::string &l, int line) {
   label = encode(l.substr(end), line, int(end) + 1);
 }
 
+// "%% N.P": the text of line P of hexagram N, or the book's word P for N 0; no label.
+void BookPacker::State::line_header(std::string_view key, int line) {
+  std::optional<std::pair<int, int>> k = lin_key_of(key);
+  if (!k || !lin_lines_allowed(k->first, k->second)) {
+    error(line, 4, "line record " + quoted(key) + " is none of 1.1 to 64.6, 1.7 and 2.7 (all lines moving in 1 "
+                   "and 2), nor of the book's words 0.1 to 0.4");
+    return;
+  }
+  auto [at, added] = lin_seen.emplace(*k, line);
+  if (!added) {
+    error(line, 0, "line record " + std::string(key) + " again (first at line " + std::to_string(at->second) +
+                       "): the program would never show this one");
+    return;
+  }
+  number = k->first;
+  place = k->second;
+}
+
 void BookPacker::State::text_line(const std::string &l, int line) {
   bool escaped = !l.empty() && l[0] == '\\';
   std::string codes = encode(escaped ? l.substr(1) : l, line, escaped ? 2 : 1);
+  if (place) {
+    size_t allowed = size_t(lin_lines_allowed(number, place));
+    if (codes.size() > size_t(lin_shown_bytes))
+      error(line, 0, std::to_string(codes.size()) + " characters: a line record's line holds " +
+                         std::to_string(lin_shown_bytes) + " at most, the width of its screen");
+    if (++line_count == allowed + 1 && number >= 0)
+      error(line, 0, "line record " + lin_key(number, place) + " has more than " + std::to_string(allowed) +
+                         (allowed == 1 ? " line" : " lines") + ", which its screen holds");
+    lines.push_back(codes);
+    return;
+  }
   if (codes.size() > size_t(dat_shown_bytes))
     error(line, 0, std::to_string(codes.size()) + " characters: a line holds " + std::to_string(dat_shown_bytes) + " at most");
   if (++line_count <= size_t(dat_max_lines)) lines.push_back(codes);
@@ -168,7 +208,20 @@ void BookPacker::State::text_line(const std::string &l, int line) {
 }
 
 void BookPacker::State::end_record() {
-  if (number < 0 || errors) return;
+  if (number < 0) return;
+  if (place) {
+    if (lines.empty())
+      error(head_line, 0, "line record " + lin_key(number, place) + " has no text line: a line record holds 1 or 2");
+    if (errors) return;
+    lin += char(dat_bias + number);
+    lin += char(dat_bias + place);
+    lin += char(dat_bias + lines.size());
+    lin += "\r\n";
+    for (const std::string &l : lines) lin += l + "\r\n";
+    return;
+  }
+  if (errors) return;
+  dat_records++;
   out += char(dat_bias + number);
   out += char(dat_bias + lines.size());
   out += label + "\r\n";
@@ -230,6 +283,11 @@ void BookPacker::feed(std::string_view piece) {
 }
 
 bool BookPacker::finish(std::string &dat) {
+  std::string lin;
+  return finish(dat, lin);
+}
+
+bool BookPacker::finish(std::string &dat, std::string &lin) {
   State &s = *s_;
   if (!s.started) {
     s.started = true;
@@ -245,18 +303,24 @@ bool BookPacker::finish(std::string &dat) {
   if (!s.partial.empty()) s.line(std::move(s.partial));
   s.partial.clear();
   s.end_record();
-  if (!s.head_line && !s.errors)
+  if (!s.dat_records && !s.errors)
     s.error(1, 0, "no record: a book holds at least one %% header, or the program shows nothing");
   if (s.errors) return false;
   dat = std::move(s.out);
+  lin = std::move(s.lin);
   return true;
 }
 
 bool pack_source(const std::string &source, std::string &dat, std::vector<SourceError> &errors) {
+  std::string lin;
+  return pack_book(source, dat, lin, errors);
+}
+
+bool pack_book(const std::string &source, std::string &dat, std::string &lin, std::vector<SourceError> &errors) {
   errors.clear();
   BookPacker p([&](SourceError &&e) { errors.push_back(std::move(e)); });
   p.feed(source);
-  return p.finish(dat);
+  return p.finish(dat, lin);
 }
 
 namespace {
@@ -302,11 +366,68 @@ void note_line_ends(const std::string &bytes, std::vector<DatProblem> &notes) {
 
 }  // namespace
 
+namespace {
+
+// A text line of a source: its UTF-8, with a \\ before it where it would read as a header.
+std::string source_line(const std::string &codes, int line, std::vector<DatProblem> &notes) {
+  std::string text = decode(codes, line, 1, notes);
+  if (text.compare(0, 2, "%%") == 0 || text.compare(0, 1, "\\") == 0) text = "\\" + text;
+  return text + "\n";
+}
+
+// The source of a line record, noting what pack would not give back.
+std::string line_source(const LinRecord &rec, std::map<std::pair<int, int>, int> &seen, std::vector<DatProblem> &notes) {
+  std::string key = lin_key(rec.number, rec.place);
+  int allowed = lin_lines_allowed(rec.number, rec.place);
+  if (!rec.tail.empty())
+    notes.push_back({rec.line, 4, "bytes after the header's three: pack writes none"});
+  if (!allowed) notes.push_back({rec.line, 0, "record " + key + ": pack takes no such record"});
+  if (rec.lines.empty()) notes.push_back({rec.line, 0, "record " + key + " holds no text line: pack takes 1 or 2"});
+  if (allowed && int(rec.lines.size()) > allowed)
+    notes.push_back({rec.line, 0, "record " + key + " has " + std::to_string(rec.lines.size()) + " lines: pack takes " +
+                                      std::to_string(allowed)});
+  auto [at, added] = seen.emplace(std::pair{rec.number, rec.place}, rec.line);
+  if (!added)
+    notes.push_back({rec.line, 0, "record " + key + " again (first at line " + std::to_string(at->second) +
+                                      "): pack takes one record for each"});
+  if (rec.present < int(rec.lines.size()))
+    notes.push_back({rec.line, 0, "the file ends after " + std::to_string(rec.present) + " of the record's " +
+                                      std::to_string(rec.lines.size()) + " lines: the rest are unpacked empty"});
+  std::string s = "%% " + key + "\n";
+  for (size_t i = 0; i < rec.lines.size(); i++) {
+    int line = rec.line + 1 + int(i);
+    if (rec.lines[i].size() > size_t(lin_shown_bytes))
+      notes.push_back({line, 0, std::to_string(rec.lines[i].size()) + " bytes: pack takes " +
+                                    std::to_string(lin_shown_bytes) + " at most"});
+    s += source_line(rec.lines[i], line, notes);
+  }
+  return s;
+}
+
+}  // namespace
+
 std::string unpack_dat(const std::string &bytes, std::vector<DatProblem> &notes) {
+  std::vector<DatProblem> none;
+  return unpack_book(bytes, nullptr, notes, none);
+}
+
+std::string unpack_book(const std::string &bytes, const std::string *lin_bytes, std::vector<DatProblem> &notes,
+                        std::vector<DatProblem> &lin_notes) {
   notes.clear();
+  lin_notes.clear();
   DatFile f = read_dat(bytes);
   std::string s;
   std::map<int, int> seen;
+  // Line records stand where a source keeps them: the book's words first, each hexagram's
+  // texts after its record, and the rest at the end, always in the line file's order.
+  LinFile lf = lin_bytes ? read_lin(*lin_bytes) : LinFile{};
+  std::map<std::pair<int, int>, int> lin_seen;
+  size_t next_lin = 0;
+  auto lines_of = [&](int number) {
+    while (next_lin < lf.records.size() && (number < 0 || lf.records[next_lin].number == number))
+      s += line_source(lf.records[next_lin++], lin_seen, lin_notes);
+  };
+  lines_of(0);
   for (const DatRecord &rec : f.records) {
     std::string label = decode(rec.tail, rec.line, 3, notes);
     if (!rec.tail.empty() && rec.tail[0] != ' ')
@@ -324,10 +445,19 @@ std::string unpack_dat(const std::string &bytes, std::vector<DatProblem> &notes)
       int line = rec.line + 1 + int(i);
       if (l.size() > size_t(dat_shown_bytes))
         notes.push_back({line, 0, std::to_string(l.size()) + " bytes: pack takes " + std::to_string(dat_shown_bytes) + " at most"});
-      std::string text = decode(l, line, 1, notes);
-      if (text.compare(0, 2, "%%") == 0 || text.compare(0, 1, "\\") == 0) text = "\\" + text;
-      s += text + "\n";
+      s += source_line(l, line, notes);
     }
+    if (added) lines_of(rec.number);
+  }
+  lines_of(-1);
+  if (lin_bytes) {
+    if (lf.stop == LinFile::bad_header)
+      lin_notes.push_back({lf.stop_line, 0, "a header out of range: it and the rest of the file are left out"});
+    if (lf.stop == LinFile::cut_header)
+      lin_notes.push_back({lf.stop_line, 0, "the file ends inside a header line, which is left out"});
+    if (lf.mark_line) lin_notes.push_back({lf.mark_line, 0, "byte 1Ah ends the file: it and what follows are left out"});
+    note_line_ends(*lin_bytes, lin_notes);
+    sort_by_place(lin_notes);
   }
   if (f.stop == DatFile::bad_header)
     notes.push_back({f.stop_line, 0, "a header out of range: it and the rest of the file are left out"});

@@ -58,6 +58,8 @@ public:
   void feed(std::string_view piece);
   // The end of the source: the data file, or none when there was an error.
   bool finish(std::string &dat);
+  // The same, with the line file of the source's line records ("" when it has none).
+  bool finish(std::string &dat, std::string &lin);
   size_t errors() const;
 
 private:
@@ -68,6 +70,17 @@ private:
 // The data file packed from source; on any error, none, and every error in errors.
 bool pack_source(const std::string &source, std::string &dat, std::vector<SourceError> &errors);
 
+// The data file and the line file packed from source. A line record's header is "%% N.P"
+// alone: the text of place P (1 to 6 from the bottom; 7 for all lines moving in hexagrams 1
+// and 2) of hexagram N, or the book's word P (1 to 4) for N 0; one or two text lines follow.
+bool pack_book(const std::string &source, std::string &dat, std::string &lin, std::vector<SourceError> &errors);
+
 // The source of the data file bytes, as far as the look-up reads it. notes gets every reason,
 // with its line in the file, why packing that source would not give back bytes exactly.
 std::string unpack_dat(const std::string &bytes, std::vector<DatProblem> &notes);
+
+// The same with the line file LIN beside it (nullptr: none): its records in the source too,
+// the book's words first and each hexagram's texts after its record; lin_notes as notes, for
+// the line file.
+std::string unpack_book(const std::string &bytes, const std::string *lin, std::vector<DatProblem> &notes,
+                        std::vector<DatProblem> &lin_notes);

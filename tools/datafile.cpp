@@ -16,6 +16,7 @@ static_assert(std::size(NMB) == dat_hexagrams, "every hexagram has its code");
 
 const std::string dat_notfound = reinterpret_cast<const char *>(NOTFOUND);
 const std::string dat_badfile = reinterpret_cast<const char *>(BADFILE);
+const std::string dat_nolines = reinterpret_cast<const char *>(NOLINES);
 
 std::string dat_hex(int b) {
   char s[8];
@@ -243,6 +244,8 @@ static std::string byte_problem(unsigned char b) {
     return "byte " + dat_hex(b) + " shows as " + shows + ", where CP866 text means " + cp866_means[b - 0xF2];
   return "";
 }
+
+std::string dat_byte_problem(unsigned char b) { return byte_problem(b); }
 
 static void check_lines(const DatRecord &rec, std::vector<DatProblem> &p) {
   for (int i = 0; i < rec.present; i++) {

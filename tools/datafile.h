@@ -88,6 +88,7 @@ DatShown look_up(DatBytes &bytes, int num);
 
 extern const std::string dat_notfound;  // the program's own messages: "No interpretation found"
 extern const std::string dat_badfile;   // "■■■ FATAL ■■■ Error in database file"
+extern const std::string dat_nolines;   // "No line texts found"
 
 // A problem that check reports: its line in the file, its column on the screen (0: none).
 struct DatProblem {
@@ -113,6 +114,10 @@ private:
   std::vector<int> first_ = std::vector<int>(dat_hexagrams + 1);  // a record's line, 0: none yet
   size_t records_ = 0;
 };
+
+// What is wrong with byte B on the screen, or "" (a control byte, DEL, 00h, the font's own
+// glyphs where CP866 text means other characters).
+std::string dat_byte_problem(unsigned char b);
 
 // In line order, and by column within a line; the order of the rest kept.
 void sort_by_place(std::vector<DatProblem> &p);

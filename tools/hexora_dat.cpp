@@ -5,8 +5,10 @@
 #include "data_finder.h"
 #include "cp866.h"
 #include "datafile.h"
+#include "linefile.h"
 #include "pack_target.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -32,7 +34,11 @@ const std::string usage =
     "       hexora-dat check FILE            report what would go wrong on the screen\n"
     "       hexora-dat show [FILE] N         hexagram N (1 to " + std::to_string(dat_hexagrams) + ") as the screen shows it;\n"
     "                                        without FILE, hexora.dat where the program finds it\n"
-    "SOURCE or FILE \"-\" reads standard input; -o - writes standard output\n";
+    "       hexora-dat show [FILE] N.P       the text of line P (1 to 6, 7: all lines) of hexagram N,\n"
+    "                                        from the line file beside FILE (hexora.lin by hexora.dat)\n"
+    "SOURCE or FILE \"-\" reads standard input; -o - writes standard output\n"
+    "A source's line records (\"%% N.P\") are packed into the line file beside FILE; unpack and\n"
+    "check read it too, where it is\n";
 
 int usage_error(const std::string &why) {
   if (!why.empty()) fprintf(stderr, "hexora-dat: %s\n", why.c_str());
@@ -134,14 +140,35 @@ int pack(const std::string &source, const std::string &out) {
   });
   if (!read_input(in, [&](std::string_view piece) { packer.feed(piece); }, why))
     return failure(why + "; " + shown(out) + " not written");
-  std::string dat;
-  if (!packer.finish(dat)) {
+  std::string dat, lin;
+  if (!packer.finish(dat, lin)) {
     size_t errors = packer.errors();
     return failure(in.name + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") + ", " +
                    shown(out) + " not written");
   }
+  std::string lin_out = lin.empty() ? "" : lin_name(out);
+  if (!lin.empty()) {
+    struct stat st;
+    if (lin_out.empty() || (stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+      return failure(in.name + ": its line records go into a line file beside the data file, and " + shown(out) +
+                     " is no file to have one beside it; nothing written");
+    if (source != "-" && pack_target::same_file(source, lin_out))
+      return failure(shown(source) + ": the line file " + shown(lin_out) + " is the source itself; nothing written");
+  }
   if (!pack_target::write(out, dat, why)) return failure(why);
+  if (!lin.empty() && !pack_target::write(lin_out, lin, why)) return failure(why);
   return 0;
+}
+
+// The line file beside FILE, read whole into BYTES: false when there is none; WHY says why
+// one that is there cannot be read.
+bool read_lines_beside(const std::string &file, std::string &bytes, std::string &why) {
+  std::string name = lin_name(file);
+  struct stat st;
+  if (name.empty() || lstat(name.c_str(), &st) != 0) return false;
+  Input in;
+  if (!open_input(name, in, why)) return false;
+  return read_input(in, [&](std::string_view piece) { bytes += piece; }, why);
 }
 
 // The first line where two files differ.
@@ -156,18 +183,26 @@ int unpack(const std::string &file) {
   std::string bytes, why;
   if (!open_input(file, in, why) || !read_input(in, [&](std::string_view piece) { bytes += piece; }, why))
     return failure(why);
-  std::vector<DatProblem> notes;
-  std::string source = unpack_dat(bytes, notes);
+  std::string lin, lin_why;
+  bool has_lin = read_lines_beside(file, lin, lin_why);
+  if (!lin_why.empty()) return failure(lin_why);
+  std::vector<DatProblem> notes, lin_notes;
+  std::string source = unpack_book(bytes, has_lin ? &lin : nullptr, notes, lin_notes);
   fwrite(source.data(), 1, source.size(), stdout);
-  std::string back;
+  std::string back, lin_back;
   std::vector<SourceError> errors;
-  bool same = pack_source(source, back, errors) && back == bytes;
-  if (notes.empty() && !same)  // a difference that the notes do not know of
+  bool packed = pack_book(source, back, lin_back, errors);
+  if (notes.empty() && !(packed && back == bytes))  // a difference that the notes do not know of
     notes.push_back({first_different_line(bytes, back), 0, "pack would not give back these bytes"});
-  if (notes.empty()) return 0;
+  if (has_lin && lin_notes.empty() && !(packed && lin_back == lin))
+    lin_notes.push_back({first_different_line(lin, lin_back), 0, "pack would not give back these bytes"});
+  if (notes.empty() && lin_notes.empty()) return 0;
+  std::string lin_shown = shown(lin_name(file));
   for (const DatProblem &n : notes)
     fprintf(stderr, "%s: %s\n", where(in.name, n.line, n.column).c_str(), n.text.c_str());
-  return failure(in.name + ": packing this source would not give back the same file");
+  for (const DatProblem &n : lin_notes)
+    fprintf(stderr, "%s: %s\n", where(lin_shown, n.line, n.column).c_str(), n.text.c_str());
+  return failure((notes.empty() ? lin_shown : in.name) + ": packing this source would not give back the same file");
 }
 
 // Standard input, which may never end, is read as far as the largest input; a file to its end.
@@ -198,7 +233,22 @@ int check(const std::string &file) {
            dat_hexagrams);
   else
     printf("%s: %zu %s\n", in.name.c_str(), problems, problems == 1 ? "problem" : "problems");
-  return problems == 0 ? 0 : 1;
+  std::string lin;
+  bool has_lin = read_lines_beside(file, lin, why);
+  if (!why.empty()) return failure(why);
+  if (!has_lin) return problems == 0 ? 0 : 1;
+  std::string name = shown(lin_name(file));
+  LinFile lf = read_lin(lin);
+  std::vector<DatProblem> found = check_lin(lf);
+  for (const DatProblem &p : found) printf("%s: %s\n", where(name, p.line, p.column).c_str(), p.text.c_str());
+  bool texts = std::any_of(lf.records.begin(), lf.records.end(), [](const LinRecord &r) { return r.number > 0; });
+  if (found.empty() && texts)
+    printf("%s: no problems: %zu records, every line text and the book's words\n", name.c_str(), lf.records.size());
+  else if (found.empty())
+    printf("%s: no problems: %zu records, the book's words without line texts\n", name.c_str(), lf.records.size());
+  else
+    printf("%s: %zu %s\n", name.c_str(), found.size(), found.size() == 1 ? "problem" : "problems");
+  return problems == 0 && found.empty() ? 0 : 1;
 }
 
 // The current folder, for a message; it may have been removed.
@@ -210,8 +260,11 @@ std::string current_folder() {
 
 // FILE empty: hexora.dat where the program finds it.
 int show(std::string file, const std::string &number) {
-  std::optional<int> n = hexagram_number(number);
-  if (!n || *n < 1) return usage_error("no hexagram number: " + shown(number));
+  std::optional<std::pair<int, int>> key = lin_key_of(number);
+  std::optional<int> n = key ? std::optional<int>(key->first) : hexagram_number(number);
+  if (key && !lin_lines_allowed(key->first, key->second))
+    return usage_error("no line record " + shown(number) + ": places are 1 to 6, 7 in 1 and 2, words 0.1 to 0.4");
+  if (!n || (*n < 1 && !key)) return usage_error("no hexagram number: " + shown(number));
   if (file.empty()) {
     std::string installed = data_finder::installed_dir();
     file = data_finder::find("hexora.dat", installed);
@@ -221,6 +274,23 @@ int show(std::string file, const std::string &number) {
   }
   Input in;
   std::string why;
+  if (key) {
+    std::string lin;
+    if (!read_lines_beside(file, lin, why)) {
+      if (!why.empty()) return failure(why);
+      return failure(file == "-" ? "standard input has no line file beside it"
+                                 : "no line file " + shown(lin_name(file)) + " beside " + shown(file));
+    }
+    LinFile lf = read_lin(lin);
+    const LinRecord *r = lin_find(lf, key->first, key->second);
+    if (!r) {
+      printf("%s\n", dat_nolines.c_str());
+      return 1;
+    }
+    for (const std::string &row : r->lines)
+      printf("%s\n", cp866::to_utf8(row.substr(0, std::min(row.find('\0'), size_t(dat_shown_bytes)))).c_str());
+    return 0;
+  }
   if (!open_input(file, in, why)) return failure(why);
   DatBytes bytes(in.stream, stream_limit(in));
   DatShown s = look_up(bytes, *n);

@@ -88,5 +88,9 @@ constexpr int PC_EOF = -1;
 // Process exit: output flushed, the display put back, the status's low 8 bits as exit code.
 [[noreturn]] void PC_EXIT(int STATUS);
 
+// What the command line asked of the reading, set before MAIN: 0, the first hexagram alone;
+// 1, its moving lines by three coins; 2, by yarrow stalks.
+extern int PC_MOVING;
+
 // The program's entry, which the platform's main() calls; its result is the exit status.
 int MAIN(int ARGC, char **ARGV, char **ENVP);

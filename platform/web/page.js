@@ -12,6 +12,7 @@ const textButton = document.getElementById('show-text');
 const statusLine = document.getElementById('status');
 const notesLine = document.getElementById('notes');
 const againButton = document.getElementById('again');
+const movingChoice = document.getElementById('moving');
 
 const SCREEN_W = 640, SCREEN_H = 200, ROWS = 25;
 const MAX_SIDE = 8192;  // the largest canvas side asked for
@@ -41,11 +42,11 @@ picture.height = SCREEN_H;
 let pendingFrame = null;
 let frameAsked = false;
 
-// What the reading shows: its screen's rows, the graphics screen the run last drew, and that
-// screen's first line.
+// What the reading shows: its screen's rows, the graphics screen the run last drew, and the
+// first lines of the screens that showed a hexagram's record, in order.
 let readRows = null;
 let lastGraphics = null;
-let heading = null;
+let headings = [];
 
 // Why the program cannot run here, or null.
 function missingSupport() {
@@ -153,9 +154,11 @@ function words(tag, text, className) {
 
 const FRAME_CHARS = /[\u2500-\u257f]+/;   // the banner's box drawing
 const TITLE_MARK = /\u25a0/;             // the squares around the title
-// A line of the figure at the start of a row: one bar (whole) or two (broken), then the
-// text beside it.
-const FIGURE_LINE = /^ *(\u2584{3,})( +\u2584{3,})? *(.*)$/;
+// A line of the figure at the start of a row: one bar (whole) or two (broken), the mark of a
+// moving line that the screen of the moving lines draws beside it (a circle or a cross), then
+// the text beside it.
+const FIGURE_LINE = /^ *(\u2584{3,})( +\u2584{3,})?(?: ([\u25cbx])(?= |$))? *(.*)$/;
+const RECORD_HEADING = /^\d+\.\s/;  // a hexagram's record begins with its number
 
 // The figure in words: the hexagram that the first line names, its lines from the bottom up.
 function figureWords(lines, first) {
@@ -200,8 +203,8 @@ function readingOf(rows, graphics) {
         endParagraph();
         figure = { at: nodes.length, lines: [] };
       }
-      figure.lines.push(bar[2] ? 'broken' : 'whole');
-      if (bar[3]) paragraph.push(bar[3]);
+      figure.lines.push((bar[2] ? 'broken' : 'whole') + (bar[3] ? ', moving' : ''));
+      if (bar[4]) paragraph.push(bar[4]);
     } else if (FRAME_CHARS.test(line)) {
       endParagraph();
       const fields = line.split(FRAME_CHARS).map((field) => field.trim()).filter(Boolean);
@@ -228,7 +231,8 @@ function read(rows, graphics) {
       readRows.rows.join('\n') === rows.join('\n')) return;
   readRows = { rows, graphics };
   const { nodes, first } = readingOf(rows, graphics);
-  if (graphics) heading = first;
+  if (graphics && first && RECORD_HEADING.test(first) && headings[headings.length - 1] !== first)
+    headings.push(first);
   readingBox.replaceChildren(...nodes);
 }
 
@@ -259,13 +263,17 @@ function place() {
 new ResizeObserver(place).observe(screenBox);
 
 // The run is over: its status in words, after a consultation the hexagram's own first line
-// with its reading kept open below, and the way to a new one.
+// (and with moving lines, that of the hexagram they lead to) with its reading kept open
+// below, and the way to a new one.
 function ended(status, said = ENDINGS[status] || `The program ended with status ${status}.`) {
   run = null;
   if (lastGraphics) read(lastGraphics, true);
   statusLine.replaceChildren();
-  if (status === 0 && heading) {
-    statusLine.append(words('strong', heading.replace(/[\s.]+$/, '')), '. ');
+  if (status === 0 && headings.length) {
+    const trimmed = (heading) => heading.replace(/[\s.]+$/, '');
+    statusLine.append(words('strong', trimmed(headings[0])));
+    if (headings.length > 1) statusLine.append(' \u2192 ', words('strong', trimmed(headings[headings.length - 1])));
+    statusLine.append('. ');
     showText(true);
   }
   statusLine.append(said);
@@ -281,6 +289,38 @@ function bookName() {
   return russianBook() ? 'ru/hexora.dat' : 'hexora.dat';
 }
 
+// The method of the moving lines: the address's ?moving=coins or yarrow, else the one chosen
+// here before (kept in localStorage), else none: the first hexagram alone.
+const METHODS = ['coins', 'yarrow'];
+function storedMethod() {
+  try { return localStorage.getItem('hexora-moving') || ''; } catch (e) { return ''; }
+}
+function movingMethod() {
+  const asked = new URLSearchParams(location.search).get('moving');
+  if (asked !== null) return METHODS.includes(asked) ? asked : '';
+  return METHODS.includes(storedMethod()) ? storedMethod() : '';
+}
+
+// The address with the method in it (none: without the parameter), the rest kept.
+function addressWith(method, search = location.search) {
+  const query = new URLSearchParams(search);
+  if (method) query.set('moving', method);
+  else query.delete('moving');
+  const text = query.toString();
+  return text ? `?${text}` : '?';
+}
+
+// A change of method is kept and taken to the address, and starts the reading anew with it,
+// as a change of book does.
+function chooseMethod() {
+  const method = METHODS.includes(movingChoice.value) ? movingChoice.value : '';
+  try {
+    if (method) localStorage.setItem('hexora-moving', method);
+    else localStorage.removeItem('hexora-moving');
+  } catch (e) { /* not kept: the address still says it */ }
+  location.search = addressWith(method);
+}
+
 // A fresh run: the book fetched, a new module with the book in its file system, main() on a
 // worker. With no book, the program finds no data file and says so itself.
 async function startRun() {
@@ -289,17 +329,27 @@ async function startRun() {
   delete statusLine.dataset.status;
   notesLine.textContent = '';
   lastGraphics = null;
-  heading = null;
+  headings = [];
   screenBox.focus();
-  let book = null;
-  try {
-    const response = await fetch(bookName());
-    if (response.ok) book = new Uint8Array(await response.arrayBuffer());
-  } catch (e) { /* no book: the program's own message follows */ }
+  const method = movingMethod();
+  const fetched = async (name) => {
+    try {
+      const response = await fetch(name);
+      if (response.ok) return new Uint8Array(await response.arrayBuffer());
+    } catch (e) { /* none: the program's own message follows */ }
+    return null;
+  };
+  const book = await fetched(bookName());
+  // The line texts beside the book, for the moving lines only.
+  const lines = method ? await fetched(bookName().replace(/\.dat$/, '.lin')) : null;
   // The factory fills this object in: it becomes the run's module.
   const module = {
     hexoraFrame: takeFrame,
-    preRun: [() => { if (book) module.FS.writeFile('/hexora.dat', book); }],
+    arguments: method ? [`--moving=${method}`] : [],
+    preRun: [() => {
+      if (book) module.FS.writeFile('/hexora.dat', book);
+      if (lines) module.FS.writeFile('/hexora.lin', lines);
+    }],
     onRuntimeInitialized: () => {
       run = module;
       place();
@@ -318,6 +368,13 @@ async function startRun() {
 // screen is too narrow for its 640 pixels, its text is shown at once.
 textButton.addEventListener('click', () => showText(textBox.classList.contains('hidden')));
 document.getElementById(russianBook() ? 'book-ru' : 'book-en').setAttribute('aria-current', 'page');
+// The books' links keep the method; the address shows the one in use.
+for (const id of ['book-en', 'book-ru'])
+  document.getElementById(id).search = addressWith(movingMethod(), id === 'book-ru' ? '?book=ru' : '');
+movingChoice.value = movingMethod();
+movingChoice.addEventListener('change', chooseMethod);
+if (movingMethod() && new URLSearchParams(location.search).get('moving') !== movingMethod())
+  history.replaceState(null, '', addressWith(movingMethod()) + location.hash);
 
 const missing = missingSupport();
 if (missing) {

@@ -189,6 +189,70 @@ test('a key during the scroll: the screen read once at the end', () =>
       `${n}. Name ${n} - Its meaning. The consultation has ended.`);
   }));
 
+// The line file beside the English book: the book's words, and a text for every line.
+function linesFile() {
+  const record = (n, place, lines) => [Buffer.from([0x40 + n, 0x40 + place, 0x40 + lines.length, 0x0a]),
+    ...lines.map((line) => h.cp866(line + '\n'))];
+  const parts = [...record(0, 1, ['Moving:']), ...record(0, 2, ['None moves.']), ...record(0, 3, ['To:']),
+    ...record(0, 4, ['No text.'])];
+  for (let n = 1; n <= 64; n++)
+    for (let place = 1; place <= 7; place++) parts.push(...record(n, place, [`Line ${place} of ${n}`]));
+  return Buffer.concat(parts);
+}
+
+// The method chosen under the screen starts the reading anew with it, in the address and kept
+// for the next visit; the first screen, the moving lines, the relating hexagram's record, each
+// on a key, the last with the title; the status names both hexagrams.
+test('moving lines: chosen under the screen, kept, in the address; the whole reading', () =>
+  onPage({ books: { ...BOOKS, 'hexora.lin': linesFile() } }, async (page) => {
+    await h.waitRow(page, 1, h.PROMPT, 'start');
+    assert.equal(await page.$eval('#moving', (choice) => choice.value), '', 'none at first');
+    await Promise.all([page.waitForNavigation(), page.select('#moving', 'yarrow')]);
+    assert.equal(new URL(page.url()).searchParams.get('moving'), 'yarrow', 'in the address');
+    assert.equal(await page.evaluate(() => localStorage.getItem('hexora-moving')), 'yarrow', 'kept');
+    assert.equal(await page.$eval('#moving', (choice) => choice.value), 'yarrow');
+    assert.equal(new URL(await page.$eval('#book-ru', (link) => link.href)).search,
+      '?book=ru&moving=yarrow', 'the other book keeps the method');
+
+    await h.waitRow(page, 1, h.PROMPT, 'after the choice');
+    await page.focus('#screen');
+    await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
+    const first = await h.waitRow(page, 23, TOP, 'the first screen');
+    const n = Number(/(\d+)/.exec(first[0])[1]);
+    await h.waitReading(page, `${n}. Name ${n} - Its meaning`, 'the first screen read');
+    assert.equal((await h.canvasRows(page))[20], '', 'no title on the first screen');
+
+    await h.press(page, ['g']);
+    const moving = await h.waitRow(page, 1, 'Moving:', 'the moving lines');
+    let ending = `${n}. Name ${n} - Its meaning`;
+    if (moving[2].slice(13) === 'None moves.') {
+      assert.equal(moving[17], '', 'no relating hexagram');
+    } else {
+      assert.match(moving[2].slice(13), new RegExp(`^Line [1-6] of ${n}$`), 'the lowest moving line');
+      const m = Number(/^To: (\d+)\. /.exec(moving[17])?.[1]);
+      assert.ok(m >= 1 && m <= 64, `row 18: ${moving[17]}`);
+      const parts = await h.waitReading(page, 'Moving:', 'the moving lines read');
+      assert.match(parts.find((part) => part.className === 'figure').text, /, moving/, 'the figure in words');
+      await h.press(page, ['h']);
+      await h.waitRow(page, 1, `${m}. Name ${m} - Its meaning`, 'the relating hexagram');
+      ending += ` \u2192 ${m}. Name ${m} - Its meaning`;
+    }
+    await h.waitRow(page, 21, TITLE, 'the title on the last screen');
+    await h.press(page, ['Enter']);
+    assert.equal(await h.waitStatus(page, 'the closing key'), 0);
+    assert.equal(await page.$eval('#status', (line) => line.textContent),
+      `${ending}. The consultation has ended.`);
+
+    // The next visit, by an address without the method: the kept one, shown in the address.
+    await page.goto(new URL('/', page.url()).href);
+    await h.waitRow(page, 1, h.PROMPT, 'the next visit');
+    assert.equal(await page.$eval('#moving', (choice) => choice.value), 'yarrow');
+    assert.equal(new URL(page.url()).search, '?moving=yarrow');
+    await Promise.all([page.waitForNavigation(), page.select('#moving', '')]);
+    assert.equal(new URL(page.url()).search, '', 'none: the address without it');
+    assert.equal(await page.evaluate(() => localStorage.getItem('hexora-moving')), null);
+  }));
+
 // The other engine, where it is installed: a consultation, and an exit without an error.
 const firefox = h.findFirefox();
 test('in Firefox: a whole consultation, no uncaught error at its end',
