@@ -93,7 +93,9 @@ export async function launch(engine = ENGINE, extraArgs = []) {
 // knows no such command the size and the pixel ratio are set by themselves, and one line says so.
 const orientationKnown = new WeakMap();
 export async function setViewport(page, viewport) {
-  const context = page.mainFrame().browsingContext;  // a WebDriver BiDi page's, in Firefox
+  // A WebDriver BiDi page's context, in Firefox: puppeteer's own, not its public interface, so
+  // an upgrade of puppeteer (its lock file pins it) looks at this again.
+  const context = page.mainFrame().browsingContext;
   if (!context) return page.setViewport(viewport);
   const browser = page.browser();
   if (!orientationKnown.has(browser)) {
