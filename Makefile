@@ -91,13 +91,7 @@ serve: web
 fuzz: setup-test
 	@$(call CONFIGURE,build-fuzz,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DHEXORA_FUZZ=ON $(WARNINGS))
 	@$(call COMPILE,build-fuzz)
-	@# Absolute paths: the targets work in a directory of their own.
-	@for f in build-fuzz/fuzz/*_fuzz; do \
-	  n=$$(basename $$f _fuzz); mkdir -p build-fuzz/corpus/$$n; \
-	  echo "== $$n for $(SECONDS) s"; \
-	  $$f -max_total_time=$(SECONDS) -print_final_stats=1 -artifact_prefix=$(CURDIR)/build-fuzz/$$n- \
-	    $(CURDIR)/build-fuzz/corpus/$$n $(CURDIR)/fuzz/corpus/$$n || exit 1; \
-	done
+	@bash fuzz/run_all.sh build-fuzz $(SECONDS)
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
