@@ -185,17 +185,19 @@ TEST(Key_reader, a_lone_escape_is_entered_after_a_quiet_while_input_stays_open) 
 }
 
 // The terminal's answers among the keys: the back end is offered each CSI sequence and keeps
-// what it owes; a plain cursor report it does not take is a key (Shift-F3); the answers no key
-// sends are never entered.
+// what it owes; a plain cursor report of a key's shape that it does not take is a key
+// (Shift-F3); the answers no key sends (a report off the first row among them) are never
+// entered.
 static std::vector<std::string> replies_heard;
 static bool hear(std::string_view r) {
   replies_heard.emplace_back(r);
-  return r == "\x1B[12;40R";
+  return r == "\x1B[1;2R";
 }
 static bool refuse(std::string_view) { return false; }
 
 TEST(Key_reader, offers_sequences_to_the_back_end_and_never_enters_answers) {
-  const std::string answers = "a\x1B[?64;1;2;6;22cb\x1B[12;40Rc\x1B[>41;379;0c\x1B[0n\x1B[A";
+  const std::string answers =
+      "a\x1B[?64;1;2;6;22cb\x1B[1;2Rc\x1B[>41;379;0c\x1B[0n\x1B[12;40R\x1B[A";
   struct Listener {
     bool (*replied)(std::string_view);
     std::vector<uint16_t> keys;

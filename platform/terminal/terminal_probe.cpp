@@ -120,14 +120,16 @@ ProbeAnswer probe_terminal(const Ask &ask, const TerminalFacts &facts, int width
   return a;
 }
 
-void ReplyBox::asked(bool plain) {
+void ReplyBox::asked(size_t plain) {
   std::lock_guard l(lock_);
+  if (stopped_) return;
   owed_ = true;
   plain_ = plain;
   attributes_ = false;
   reports_.clear();
   others_.clear();
-  asked_at_ = first_at_ = Clock::now();
+  others_bytes_ = 0;
+  asked_at_ = first_at_ = last_at_ = Clock::now();
   forget_at_ = Clock::time_point::max();
 }
 
@@ -140,42 +142,56 @@ bool ReplyBox::offer(std::string_view k) {
   std::lock_guard l(lock_);
   if (!owed_now()) return false;
   bool first = reports_.empty() && !attributes_;
-  if (is_device_attributes(k)) {
+  auto keep = [&] {
+    if (others_bytes_ + k.size() > kept_bytes) return;
     others_.emplace_back(k);
+    others_bytes_ += k.size();
+  };
+  if (is_device_attributes(k)) {
+    others_.emplace_back(k.substr(0, kept_bytes));
     attributes_ = true;
     owed_ = false;
   } else if (is_window_report(k) || is_graphics_reply(k) || is_graphics_attributes(k)) {
-    others_.emplace_back(k);
+    keep();
     return true;
   } else if (auto r = private_cursor_report(k)) {
+    if (reports_.size() >= kept_reports) return true;
     reports_.push_back({*r, true});
-  } else if (auto r = cursor_report(k); r && plain_) {
+  } else if (auto r = cursor_report(k); r && (plain_ > 0 || sent_by_no_key(*r))) {
+    if (plain_ > 0) plain_--;
+    if (reports_.size() >= kept_reports) return true;
     reports_.push_back({*r, false});
   } else {
     // An answer cut short ends in no final byte; it is taken, never entered as a key.
     uint8_t last = uint8_t(k.back());
     return k.size() == 2 || !(last >= 0x40 && last <= 0x7E);
   }
-  if (first) first_at_ = Clock::now();
+  last_at_ = Clock::now();
+  if (first) {
+    first_at_ = last_at_;
+    round_trip_ = first_at_ - asked_at_;
+  }
   arrived_.notify_all();
   return true;
 }
 
-Round ReplyBox::collect(std::chrono::milliseconds first, std::chrono::milliseconds patience) {
+Round ReplyBox::collect(std::chrono::milliseconds first, std::chrono::milliseconds patience,
+                        Clock::time_point until) {
   std::unique_lock l(lock_);
   size_t seen = 0;
-  auto deadline = asked_at_ + first;
-  while (!attributes_) {
-    auto news = [&] { return attributes_ || reports_.size() > seen; };
+  auto deadline = std::min(asked_at_ + first, until);
+  while (!attributes_ && !stopped_) {
+    auto news = [&] { return attributes_ || stopped_ || reports_.size() > seen; };
     if (!arrived_.wait_until(l, deadline, news)) break;
     if (reports_.size() > seen) {
       seen = reports_.size();
-      deadline = Clock::now() + patience;
+      deadline = std::min(Clock::now() + patience, until);
     }
   }
   Round r;
   r.reports.swap(reports_);
   r.others.swap(others_);
+  others_bytes_ = 0;
   r.complete = attributes_;
   if (!r.reports.empty() || attributes_)
     r.first_answer = std::chrono::duration_cast<std::chrono::milliseconds>(first_at_ - asked_at_);
@@ -184,9 +200,23 @@ Round ReplyBox::collect(std::chrono::milliseconds first, std::chrono::millisecon
   return r;
 }
 
-void ReplyBox::settle(std::chrono::milliseconds limit) {
+void ReplyBox::stop() {
+  std::lock_guard l(lock_);
+  stopped_ = true;
+  arrived_.notify_all();
+}
+
+void ReplyBox::settle() {
   std::unique_lock l(lock_);
   if (!owed_now()) return;
-  arrived_.wait_until(l, std::min(forget_at_, Clock::now() + limit), [&] { return !owed_; });
+  auto start = Clock::now();
+  auto most = std::min(forget_at_, start + first_answer_bound + settle_margin);
+  auto wait = round_trip_ ? *round_trip_ : Clock::duration(first_answer_bound);
+  // Each answer that comes shows the rest on its way: a slow line hands them over one by one.
+  auto until = [&] {
+    return std::min(most, std::max({asked_at_ + wait, last_at_, start}) + settle_margin);
+  };
+  while (owed_ && Clock::now() < until())
+    arrived_.wait_until(l, until(), [&] { return !owed_ || Clock::now() >= until(); });
   owed_ = false;
 }
