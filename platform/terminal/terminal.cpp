@@ -88,7 +88,6 @@ struct Shared {
   std::atomic<bool> ending{false};      // the run is on its way out: no write waits any more
   std::atomic<bool> display_started{false};  // from now on the signal thread reads the pipe
   std::atomic<bool> finished{false};         // restored for the exit: nothing more is shown
-  std::atomic<bool> hung_up{false};          // the terminal is gone: no answer will come
 } shared;
 
 // Under lock: frames, mode changes, suspension and the restore take turns; after the restore,
@@ -486,7 +485,6 @@ void before_display(int sig) {
 void forward(int sig) {
   int e = errno;
   if (sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) shared.ending = true;
-  if (sig == SIGHUP) shared.hung_up = true;
   char b = char(sig);
   if (!shared.display_started.load(std::memory_order_acquire))
     before_display(sig);
@@ -636,8 +634,11 @@ void BE_SHOW(const Frame &f) {
 void BE_RESTORE() {
   shared.ending = true;  // a frame waiting on the terminal lets go of the lock
   replies.stop();
-  // Answers the terminal still owes are taken here, not left to reach the shell.
-  if (!shared.hung_up) replies.settle();
+  // Answers the terminal still owes are taken here, not left to reach the shell; a terminal
+  // that is gone owes nothing.
+  pollfd gone{setup.term_fd, POLLOUT, 0};
+  if (setup.term_fd < 0 || !(poll(&gone, 1, 0) == 1 && (gone.revents & (POLLHUP | POLLERR))))
+    replies.settle();
   std::lock_guard held(display.lock);
   shared.finished = true;
   display.showing = false;
