@@ -266,6 +266,26 @@ TEST(Reply_box, a_flood_of_reports_moves_no_deadline) {
   EXPECT_LE(r.reports.size(), kept_reports);
 }
 
+// At the end, a status request goes out behind what is owed: the exit waits for its answer,
+// which comes after all the others (of those the kernel dropped at a Ctrl-C, none comes).
+TEST(Reply_box, closing_waits_for_the_status_answer_behind_every_owed_one) {
+  ReplyBox box;
+  EXPECT_EQ(box.closing(), "") << "nothing owed: nothing asked";
+  box.asked(1);
+  box.collect(1ms, 1ms);
+  EXPECT_EQ(box.closing(), ask_status);
+  std::atomic<bool> status_sent{false};
+  std::thread terminal([&] {
+    EXPECT_TRUE(box.offer("\x1B[?64;1c"));
+    status_sent = true;
+    EXPECT_TRUE(box.offer(status_ok));
+  });
+  box.settle();
+  terminal.join();
+  EXPECT_TRUE(status_sent) << "the device attributes did not end the wait";
+  EXPECT_FALSE(box.offer(status_ok)) << "nothing owed any more";
+}
+
 TEST(Reply_box, stopped_it_returns_at_once_and_asks_nothing_more) {
   ReplyBox box;
   box.asked(1);

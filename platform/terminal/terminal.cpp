@@ -637,8 +637,11 @@ void BE_RESTORE() {
   // Answers the terminal still owes are taken here, not left to reach the shell; a terminal
   // that is gone owes nothing.
   pollfd gone{setup.term_fd, POLLOUT, 0};
-  if (setup.term_fd < 0 || !(poll(&gone, 1, 0) == 1 && (gone.revents & (POLLHUP | POLLERR))))
+  if (setup.term_fd >= 0 && !(poll(&gone, 1, 0) == 1 && (gone.revents & (POLLHUP | POLLERR)))) {
+    std::string_view last = replies.closing();
+    if (!last.empty()) write_leaving(last.data(), last.size());
     replies.settle();
+  }
   std::lock_guard held(display.lock);
   shared.finished = true;
   display.showing = false;

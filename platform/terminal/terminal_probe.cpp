@@ -140,6 +140,11 @@ bool ReplyBox::owed_now() {
 
 bool ReplyBox::offer(std::string_view k) {
   std::lock_guard l(lock_);
+  if (status_owed_ && k == status_ok) {
+    status_owed_ = owed_ = false;
+    arrived_.notify_all();
+    return true;
+  }
   if (!owed_now()) return false;
   bool first = reports_.empty() && !attributes_;
   auto keep = [&] {
@@ -206,17 +211,28 @@ void ReplyBox::stop() {
   arrived_.notify_all();
 }
 
+std::string_view ReplyBox::closing() {
+  std::lock_guard l(lock_);
+  if (!owed_now()) return "";
+  status_owed_ = true;
+  closing_at_ = Clock::now();
+  return ask_status;
+}
+
 void ReplyBox::settle() {
   std::unique_lock l(lock_);
-  if (!owed_now()) return;
+  auto pending = [&] { return status_owed_ || owed_now(); };
+  if (!pending()) return;
   auto start = Clock::now();
-  auto most = std::min(forget_at_, start + first_answer_bound + settle_margin);
+  auto most = start + first_answer_bound + settle_margin;
+  if (!status_owed_) most = std::min(most, forget_at_);
+  auto from = status_owed_ ? closing_at_ : asked_at_;
   auto wait = round_trip_ ? *round_trip_ : Clock::duration(first_answer_bound);
   // Each answer that comes shows the rest on its way: a slow line hands them over one by one.
   auto until = [&] {
-    return std::min(most, std::max({asked_at_ + wait, last_at_, start}) + settle_margin);
+    return std::min(most, std::max({from + wait, last_at_, start}) + settle_margin);
   };
-  while (owed_ && Clock::now() < until())
-    arrived_.wait_until(l, until(), [&] { return !owed_ || Clock::now() >= until(); });
-  owed_ = false;
+  while (pending() && Clock::now() < until())
+    arrived_.wait_until(l, until(), [&] { return !pending() || Clock::now() >= until(); });
+  owed_ = status_owed_ = false;
 }

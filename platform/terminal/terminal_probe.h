@@ -25,6 +25,8 @@
 // The questions of the probe as the terminal gets them.
 constexpr std::string_view ask_private = "\x1B[?6n";  // answered ESC [ ? row ; col R
 constexpr std::string_view ask_attributes = "\x1B[c";
+constexpr std::string_view ask_status = "\x1B[5n";     // answered ESC [ 0 n
+constexpr std::string_view status_ok = "\x1B[0n";
 
 // A terminal that says nothing for this long after the first questions answers nothing.
 constexpr std::chrono::milliseconds first_answer_bound{2000};
@@ -133,8 +135,13 @@ public:
   // The run is ending: a collect returns at once with what it has, and no round is asked any
   // more. The answers still owed stay owed, for settle.
   void stop();
+  // The run is ending with answers still owed: the bytes of a status request to send first
+  // (its answer, ESC [ 0 n, comes after every answer owed, and after those that the kernel
+  // dropped with the input at a Ctrl-C, which never come), or "" when nothing is owed.
+  std::string_view closing();
   // Waits for the answers still owed by the last round, as settle_margin says, and never past
-  // late_bound after the round was given up.
+  // late_bound after the round was given up; after closing(), for the status answer alone,
+  // from the moment it was asked.
   void settle();
 
 private:
@@ -144,7 +151,9 @@ private:
   bool owed_ = false;    // the device attributes of the last round have not come
   size_t plain_ = 0;     // plain cursor reports still owed
   bool stopped_ = false;
-  Clock::time_point asked_at_, first_at_, last_at_, forget_at_ = Clock::time_point::max();
+  bool status_owed_ = false;  // closing() asked the status: only its answer ends the wait
+  Clock::time_point asked_at_, first_at_, last_at_, closing_at_,
+      forget_at_ = Clock::time_point::max();
   std::optional<Clock::duration> round_trip_;  // the last round's first answer came so late
   std::vector<Report> reports_;
   std::vector<std::string> others_;
