@@ -130,7 +130,10 @@ void FakeTerminal::csi(const std::string &p, char final) {
     if (!priv && n.size() == 1 && n[0] == 16 && !o_.cell_report.empty()) answer(o_.cell_report);
     break;
   case 'n':
-    if (arg(0, 0) == 5 && !priv) answer("\x1B[0n");
+    if (arg(0, 0) == 5 && !priv) {
+      status_questions_++;
+      answer("\x1B[0n");
+    }
     if (arg(0, 0) == 6 && (!priv || o_.private_reports)) {
       questions_++;
       answer(std::string("\x1B[") + (priv ? "?" : "") + std::to_string(row_ + 1) + ";" +

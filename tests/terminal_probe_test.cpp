@@ -132,10 +132,11 @@ TEST(Probe_answers, the_column_after_a_run_tells_its_width) {
 }
 
 TEST(Probe_patience, follows_the_round_trip_within_bounds) {
-  EXPECT_EQ(patience_for(0ms), 250ms) << "a near terminal still has a quarter second";
-  EXPECT_EQ(patience_for(150ms), 600ms);
-  EXPECT_EQ(patience_for(400ms), 1600ms);
+  EXPECT_EQ(patience_for(0ms), patience_floor) << "a near terminal is waited for through a stall";
+  EXPECT_EQ(patience_for(150ms), patience_floor);
+  EXPECT_EQ(patience_for(600ms), 2400ms);
   EXPECT_EQ(patience_for(10s), answer_bound);
+  EXPECT_GE(patience_floor, 1500ms) << "a stall of a second is held";
 }
 
 TEST(Reply_box, takes_a_plain_report_only_while_one_is_owed) {

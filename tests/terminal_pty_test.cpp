@@ -141,9 +141,9 @@ public:
     status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
     return false;
   }
-  // The exit status, reading on until the program has ended; -1 if it has not in 5 s.
-  int ended() {
-    until([&] { return !running(); }, 5s);
+  // The exit status, reading on until the program has ended; -1 if it has not by FAILSAFE.
+  int ended(std::chrono::milliseconds failsafe = 5s) {
+    until([&] { return !running(); }, failsafe);
     pump(100ms);
     return status_;
   }
@@ -368,6 +368,9 @@ const Far far_cases[] = {
      "+="},
     {"never_answers_150ms", {"-d", "150"}, silent_terminal(), "C.UTF-8", ascii_title.c_str(),
      "+="},
+    // The first round's two answers and four of the second's, then the rest a second late.
+    {"one_stall_of_a_second_on_a_fast_line", {"-d", "30", "-p", "6:1000"}, {}, "C.UTF-8",
+     title.c_str(), "╔═"},
 };
 
 void PrintTo(const Far &f, std::ostream *os) { *os << f.name; }
@@ -505,13 +508,15 @@ TEST(Consultation_in_images, cells_of_10x20_pixels_get_the_image) {
   Consultation c(o, "xterm-256color", "C.UTF-8");
   c.cast();
   ASSERT_TRUE(c.until([&] { return c.terminal().kitty_images() > 0; }, 10s));
-  EXPECT_EQ(c.close(), 0);
-  EXPECT_EQ(c.sent().find("make an image larger than"), std::string::npos);
+  c.type("\x03");  // a closing key would come while the screen is built, and be discarded
+  EXPECT_EQ(c.ended(), 128 + SIGINT);
+  EXPECT_EQ(c.sent().find("hexora:"), std::string::npos) << "no note of the image";
 }
 
 // The end during the probe, before the terminal's answers to its first round come back: the
-// probe asks nothing more, the answers owed are taken as they come, none reaches the shell, and
-// the terminal is put back. Across a distant line and a serial one; by Ctrl-C and by a hang-up.
+// probe asks nothing more, and the status request sent behind the questions is answered after
+// all of them, so the exit waits for that answer and no answer reaches the shell; the terminal
+// is put back. Across a distant line and a serial one; by Ctrl-C and by a hang-up.
 struct Ending {
   const char *name;
   std::vector<std::string> line;
@@ -542,11 +547,13 @@ TEST_P(Consultation_ended_in_the_probe, stops_it_and_puts_the_terminal_back) {
     ASSERT_FALSE(group.empty());
     ASSERT_EQ(kill(-std::stoi(group), SIGHUP), 0);
   }
+  // The program has taken the end once it asks the status; then the answers come.
+  ASSERT_TRUE(c.until([&] { return c.terminal().status_questions() == 1; }, 30s));
   c.release();
-  EXPECT_EQ(c.ended(), 128 + e.signal);
+  EXPECT_EQ(c.ended(30s), 128 + e.signal);
   FakeTerminal &t = c.terminal();
   EXPECT_EQ(t.attribute_questions(), 1) << "no round after the end began";
-  EXPECT_EQ(c.sent().find("╔"), std::string::npos) << "no screen";
+  EXPECT_EQ(c.sent().find("HEXORA"), std::string::npos) << "no screen";
   EXPECT_FALSE(t.on_alternate_screen());
   EXPECT_TRUE(t.cursor_shown());
   EXPECT_EQ(file_in(c, "left.txt"), "") << "the shell reads nothing of the terminal's answers";

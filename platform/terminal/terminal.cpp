@@ -523,6 +523,8 @@ void signalled(int sig) {
     });
     return;
   }
+  // Again, now that no frame is being written: what the last one left queued is dropped too.
+  tcflush(setup.term_fd, TCOFLUSH);
   signals::end_by(sig);
 }
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 std::chrono::milliseconds patience_for(std::chrono::milliseconds round_trip) {
-  return std::clamp(4 * round_trip, std::chrono::milliseconds(250), answer_bound);
+  return std::clamp(4 * round_trip, patience_floor, answer_bound);
 }
 
 std::vector<char32_t> width_candidates() {

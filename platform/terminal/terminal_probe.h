@@ -49,7 +49,10 @@ constexpr size_t kept_reports = 256;
 constexpr size_t kept_bytes = 4096;
 
 // The silence after which a later round counts as answered as far as it goes: a few of the
-// round trips that the first answer took, at least a quarter second, at most answer_bound.
+// round trips that the first answer took, at most answer_bound, and at least this, which holds
+// through a stall of the line (a busy wireless link, a loaded host) on a near terminal. Only a
+// terminal that stops answering half-way has it waited out.
+constexpr std::chrono::milliseconds patience_floor{2000};
 std::chrono::milliseconds patience_for(std::chrono::milliseconds round_trip);
 
 // The character that tells UTF-8 from 8-bit: ¢, C2h A2h, narrow in every terminal, and two
