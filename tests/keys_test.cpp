@@ -214,6 +214,20 @@ TEST(Key_reader, offers_sequences_to_the_back_end_and_never_enters_answers) {
   }
 }
 
+// An answer cut by a stall of the line, longer than a key's pieces ever wait: it is joined,
+// and its tail is no keys.
+TEST(Key_reader, an_answer_cut_by_a_stall_is_joined_and_no_keys) {
+  PC_RESET(3);
+  Pipe p;
+  std::thread reader(keyboard_read, p.fd[0], nullptr, refuse);
+  p.send("\x1B[1;1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * key_quiet_ms));  // the stall
+  p.send("7Rx");
+  p.end();
+  reader.join();
+  EXPECT_EQ(waiting(), std::vector<uint16_t>{'x'}) << "ESC [ 1 ; 17 R whole, which no key sends";
+}
+
 TEST(Key_reader, a_long_answer_is_one_unit_and_its_tail_no_keys) {
   std::string da = "\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c";
   std::string huge = "\x1B[?" + std::string(key_kept + 100, '1') + "c";
