@@ -42,6 +42,8 @@ struct Result {
   size_t bytes = 0, screen_bytes = 0;
   double probe_ms = -1, screen_ms = -1;
   double restored_ms = -1, ended_ms = -1;  // after a Ctrl-C in the probe
+  bool font = false;    // the screen in the font's characters, not ASCII stand-ins
+  bool closed = false;  // the screen closed by itself, without the closing key
 };
 
 const char *program() { return getenv("HEXORA") ? getenv("HEXORA") : HEXORA_BIN; }
@@ -127,11 +129,15 @@ Result one_run(const Setting &s, bool interrupt) {
     }
     bool whole = pump(master, t, sent, 30s, [&] {
       if (r.probe_ms < 0 && screen_start(sent) != std::string::npos) r.probe_ms = since();
-      return t.cell(24, 79) == "╝" && t.cell(20, 64) == "■";
+      return t.cell(24, 79) != " " && t.cell(20, 64) != " ";
     });
     if (whole) {
       r.screen_ms = since();
       r.screen_bytes = sent.size() - screen_start(sent);
+      r.font = t.cell(24, 79) == "╝";
+      // The screen stays until the closing key: an answer taken for a key would close it.
+      pump(master, t, sent, 5s, [&] { return waitpid(pid, nullptr, WNOHANG) == pid; });
+      r.closed = !t.on_alternate_screen();
     }
     size_t from = sent.find("\x1B[2J"), to = sent.rfind("\x1B[c");
     if (from != std::string::npos && to != std::string::npos && to > from)
@@ -181,10 +187,11 @@ int main(int argc, char **argv) {
     if (s.round_trip_ms > 0)
       trips = " (" + std::to_string(median(probe) / s.round_trip_ms).substr(0, 4) + " round trips)";
     printf("  %-12s probe: %d rounds, %d cursor questions, %zu bytes; sixth key to the screen's "
-           "first byte %.0f ms%s, to the whole screen %.0f ms (the last screen %zu bytes); "
+           "first byte %.0f ms%s, to the whole screen %.0f ms (the last screen %zu bytes, %s%s); "
            "Ctrl-C in the probe to the terminal put back %.0f ms, to the end %.0f ms\n",
            s.name, last.rounds, last.questions, last.bytes, median(probe), trips.c_str(),
-           median(screen), last.screen_bytes, median(restored), median(ended));
+           median(screen), last.screen_bytes, last.font ? "the font" : "ASCII",
+           last.closed ? ", closed by itself" : "", median(restored), median(ended));
   }
   return bad;
 }
