@@ -272,7 +272,8 @@ TEST(Reply_box, a_flood_of_reports_moves_no_deadline) {
 TEST(Reply_box, closing_waits_for_the_status_answer_behind_every_owed_one) {
   ReplyBox box;
   EXPECT_EQ(box.closing(), "") << "nothing owed: nothing asked";
-  box.asked(1);
+  box.asked(2);
+  EXPECT_TRUE(box.offer("\x1B[1;2R"));
   box.collect(1ms, 1ms);
   EXPECT_EQ(box.closing(), ask_status);
   std::atomic<bool> status_sent{false};
@@ -285,6 +286,10 @@ TEST(Reply_box, closing_waits_for_the_status_answer_behind_every_owed_one) {
   terminal.join();
   EXPECT_TRUE(status_sent) << "the device attributes did not end the wait";
   EXPECT_FALSE(box.offer(status_ok)) << "nothing owed any more";
+  ReplyBox silent;
+  silent.asked(1);
+  silent.collect(1ms, 1ms);
+  EXPECT_EQ(silent.closing(), "") << "a round given up on before any answer: no status asked";
 }
 
 TEST(Reply_box, stopped_it_returns_at_once_and_asks_nothing_more) {

@@ -131,6 +131,7 @@ void ReplyBox::asked(size_t plain) {
   others_bytes_ = 0;
   asked_at_ = first_at_ = last_at_ = Clock::now();
   forget_at_ = Clock::time_point::max();
+  given_up_ = false;
 }
 
 bool ReplyBox::owed_now() {
@@ -201,7 +202,10 @@ Round ReplyBox::collect(std::chrono::milliseconds first, std::chrono::millisecon
   if (!r.reports.empty() || attributes_)
     r.first_answer = std::chrono::duration_cast<std::chrono::milliseconds>(first_at_ - asked_at_);
   attributes_ = false;
-  if (!r.complete) forget_at_ = Clock::now() + late_bound;
+  if (!r.complete) {
+    forget_at_ = Clock::now() + late_bound;
+    given_up_ = !stopped_;
+  }
   return r;
 }
 
@@ -214,6 +218,9 @@ void ReplyBox::stop() {
 std::string_view ReplyBox::closing() {
   std::lock_guard l(lock_);
   if (!owed_now()) return "";
+  // A round given up on before any answer came: a terminal that answers at all answers later
+  // than the exit waits, and its status answer would come later still.
+  if (!round_trip_ && given_up_) return "";
   status_owed_ = true;
   closing_at_ = Clock::now();
   return ask_status;

@@ -140,7 +140,8 @@ public:
   void stop();
   // The run is ending with answers still owed: the bytes of a status request to send first
   // (its answer, ESC [ 0 n, comes after every answer owed, and after those that the kernel
-  // dropped with the input at a Ctrl-C, which never come), or "" when nothing is owed.
+  // dropped with the input at a Ctrl-C, which never come), or "" when nothing is owed or the
+  // terminal has not answered within first_answer_bound.
   std::string_view closing();
   // Waits for the answers still owed by the last round, as settle_margin says, and never past
   // late_bound after the round was given up; after closing(), for the status answer alone,
@@ -154,6 +155,7 @@ private:
   bool owed_ = false;    // the device attributes of the last round have not come
   size_t plain_ = 0;     // plain cursor reports still owed
   bool stopped_ = false;
+  bool given_up_ = false;     // the last round's wait ran out (not stopped by the end)
   bool status_owed_ = false;  // closing() asked the status: only its answer ends the wait
   Clock::time_point asked_at_, first_at_, last_at_, closing_at_,
       forget_at_ = Clock::time_point::max();
