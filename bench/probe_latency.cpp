@@ -129,7 +129,7 @@ Result one_run(const Setting &s, bool interrupt) {
     }
     bool whole = pump(master, t, sent, 30s, [&] {
       if (r.probe_ms < 0 && screen_start(sent) != std::string::npos) r.probe_ms = since();
-      return t.cell(24, 79) != " " && t.cell(20, 64) != " ";
+      return t.cell(24, 79) != " " && (t.cell(20, 64) == "■" || t.cell(20, 64) == "*");
     });
     if (whole) {
       r.screen_ms = since();

@@ -440,7 +440,8 @@ TEST_P(Consultation_late_answers, never_close_the_screen) {
   ASSERT_TRUE(c.until([&] { return c.title_at_rest() || c.title_at_rest(ascii_title); }, 40s))
       << c.terminal().text(20, 0, 80);
   EXPECT_TRUE(c.running()) << "no late answer was taken for the closing key";
-  EXPECT_EQ(c.close(), 0);
+  c.type("x");  // the closing key, which has the line's delay to come too
+  EXPECT_EQ(c.ended(30s), 0);
   EXPECT_EQ(file_in(c, "left.txt"), "") << "the shell reads nothing of the terminal's answers";
 }
 

@@ -447,6 +447,9 @@ void show() {
   choose_graphics();
   if (display.images && show_image(out)) return write_all(out);
   display.writer->resize(display.height, display.width);
+  // An image that could not be drawn on may still stand: a kitty terminal keeps it past a clear.
+  if (display.no_images && shared.images_shown.exchange(false))
+    out.append(setup.image_leave, setup.image_leave_length);
   cleared(out);
   scan();
   out += display.writer->frame(display.codes);
@@ -527,7 +530,6 @@ void signalled(int sig) {
   tcflush(setup.term_fd, TCOFLUSH);
   signals::end_by(sig);
 }
-
 
 // The signal thread: it sleeps until a signal's number comes down the pipe, and does its work.
 [[noreturn]] void signal_thread() {
