@@ -292,7 +292,9 @@ ProbeAnswer probe() {
                  std::chrono::milliseconds first, std::chrono::milliseconds patience) {
     // On the way out nothing more is asked: the probe ends where it stands.
     if (shared.ending) return Round{};
-    replies.asked(private_form ? 0 : texts.size());
+    // The first round asks in both forms, and a terminal that takes the private one for the
+    // plain one answers both plainly.
+    replies.asked(private_form ? 0 : first_round ? 2 * texts.size() : texts.size());
     std::string_view question = private_form ? ask_private : setup.seq.ask_cursor;
     std::string bytes = round_bytes(texts, question, move_to(0, 0));
     if (first_round && graphics_asked())
