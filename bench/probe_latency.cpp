@@ -1,13 +1,16 @@
 // The terminal probe across slow lines: the program behind the slow line of the tests, on a
 // pseudo-terminal whose other side is the test terminal (a UTF-8 one that answers as xterm
-// does). For a near terminal, 150 ms and 400 ms away, and on a line of 9600 baud: the rounds of
-// questions (each ended by a device attributes request), the probe's bytes (from the clearing
-// of the screen before the first question to the last request), and the time from the sixth
-// key to the screen's first byte after the probe and to the whole screen (the banner's
-// bottom-right corner drawn, and the title's first step, which follows the interpretation).
-// Medians of a few runs; on a slow line the whole screen's time follows the length of the
-// record cast.
-// Usage: probe_latency [RUNS]
+// does). For a near terminal, 150 ms and 750 ms away one way (the slow line holds the whole
+// round trip on the terminal's way back), a round trip of 3.5 s, and a line of 9600 baud: the
+// rounds of questions (each ended by a device attributes request), the probe's bytes (from the
+// clearing of the screen before the first question to the last request), the time from the
+// sixth key to the screen's first byte after the probe (also in round trips: the key's own way
+// and the screen's are one) and to the whole screen (the banner's bottom-right corner drawn,
+// and the title's first step, which follows the interpretation); then, in runs of their own,
+// the time from a Ctrl-C typed once the probe's first questions are at the terminal to the
+// terminal put back (the alternate screen left) and to the program's end. Medians of a few
+// runs; on a slow line the whole screen's time follows the length of the record cast.
+// Usage: probe_latency [RUNS]   (HEXORA=path, SLOW_LINE=path run other builds)
 #include "fake_terminal.h"
 #include "terminal_child.h"
 
@@ -31,13 +34,20 @@ using namespace std::chrono_literals;
 struct Setting {
   const char *name;
   std::vector<std::string> line;
+  double round_trip_ms;  // 0: near
 };
 
 struct Result {
   int rounds = 0, questions = 0;
   size_t bytes = 0, screen_bytes = 0;
   double probe_ms = -1, screen_ms = -1;
+  double restored_ms = -1, ended_ms = -1;  // after a Ctrl-C in the probe
+  bool font = false;    // the screen in the font's characters, not ASCII stand-ins
+  bool closed = false;  // the screen closed by itself, without the closing key
 };
+
+const char *program() { return getenv("HEXORA") ? getenv("HEXORA") : HEXORA_BIN; }
+const char *line_program() { return getenv("SLOW_LINE") ? getenv("SLOW_LINE") : SLOW_LINE_BIN; }
 
 // Where the screen begins: the second clearing after the prompt (the first is the probe's).
 size_t screen_start(const std::string &sent) {
@@ -65,10 +75,11 @@ bool pump(int master, FakeTerminal &t, std::string &sent, Clock::duration limit,
   return true;
 }
 
-Result one_run(const Setting &s) {
-  std::vector<std::string> args = {SLOW_LINE_BIN};
+// A run to the whole screen, or with INTERRUPT one ended by Ctrl-C during the probe.
+Result one_run(const Setting &s, bool interrupt) {
+  std::vector<std::string> args = {line_program()};
   args.insert(args.end(), s.line.begin(), s.line.end());
-  args.insert(args.end(), {"--", HEXORA_BIN});
+  args.insert(args.end(), {"--", program()});
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -96,13 +107,37 @@ Result one_run(const Setting &s) {
     auto since = [&] {
       return std::chrono::duration<double, std::milli>(Clock::now() - sixth).count();
     };
+    if (interrupt) {
+      pump(master, t, sent, 30s, [&] { return t.attribute_questions() >= 1; });
+      Clock::time_point typed = Clock::now();
+      auto ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - typed).count(); };
+      if (write(master, "\x03", 1) != 1) return r;
+      pump(master, t, sent, 30s, [&] {
+        if (r.restored_ms < 0 && !t.on_alternate_screen()) r.restored_ms = ms();
+        int status;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        r.ended_ms = ms();
+        return true;
+      });
+      if (r.ended_ms < 0) {  // the line closed with the program's end
+        waitpid(pid, nullptr, 0);
+        r.ended_ms = ms();
+        if (r.restored_ms < 0 && !t.on_alternate_screen()) r.restored_ms = r.ended_ms;
+      }
+      close(master);
+      return r;
+    }
     bool whole = pump(master, t, sent, 30s, [&] {
       if (r.probe_ms < 0 && screen_start(sent) != std::string::npos) r.probe_ms = since();
-      return t.cell(24, 79) == "╝" && t.cell(20, 64) == "■";
+      return t.cell(24, 79) != " " && (t.cell(20, 64) == "■" || t.cell(20, 64) == "*");
     });
     if (whole) {
       r.screen_ms = since();
       r.screen_bytes = sent.size() - screen_start(sent);
+      r.font = t.cell(24, 79) == "╝";
+      // The screen stays until the closing key: an answer taken for a key would close it.
+      pump(master, t, sent, 5s, [&] { return waitpid(pid, nullptr, WNOHANG) == pid; });
+      r.closed = !t.on_alternate_screen();
     }
     size_t from = sent.find("\x1B[2J"), to = sent.rfind("\x1B[c");
     if (from != std::string::npos && to != std::string::npos && to > from)
@@ -127,26 +162,36 @@ double median(std::vector<double> v) {
 int main(int argc, char **argv) {
   int runs = argc > 1 ? atoi(argv[1]) : 3;
   const Setting settings[] = {
-      {"near", {}},
-      {"150 ms away", {"-d", "150"}},
-      {"400 ms away", {"-d", "400"}},
-      {"9600 baud", {"-r", "960"}},
+      {"near", {}, 0},
+      {"150 ms away", {"-d", "300"}, 300},
+      {"750 ms away", {"-d", "1500"}, 1500},
+      {"RTT 3.5 s", {"-d", "3500"}, 3500},
+      {"9600 baud", {"-r", "960"}, 0},
   };
   printf("The terminal probe across slow lines (medians of %d runs)\n", runs);
   int bad = 0;
   for (const Setting &s : settings) {
-    std::vector<double> probe, screen;
+    std::vector<double> probe, screen, restored, ended;
     Result last;
     for (int i = 0; i < runs; i++) {
-      last = one_run(s);
+      last = one_run(s, false);
       if (last.screen_ms < 0) bad = 1;
       probe.push_back(last.probe_ms);
       screen.push_back(last.screen_ms);
+      Result end = one_run(s, true);
+      if (end.ended_ms < 0) bad = 1;
+      restored.push_back(end.restored_ms);
+      ended.push_back(end.ended_ms);
     }
+    std::string trips;
+    if (s.round_trip_ms > 0)
+      trips = " (" + std::to_string(median(probe) / s.round_trip_ms).substr(0, 4) + " round trips)";
     printf("  %-12s probe: %d rounds, %d cursor questions, %zu bytes; sixth key to the screen's "
-           "first byte %.0f ms, to the whole screen %.0f ms (the last screen %zu bytes)\n",
-           s.name, last.rounds, last.questions, last.bytes, median(probe), median(screen),
-           last.screen_bytes);
+           "first byte %.0f ms%s, to the whole screen %.0f ms (the last screen %zu bytes, %s%s); "
+           "Ctrl-C in the probe to the terminal put back %.0f ms, to the end %.0f ms\n",
+           s.name, last.rounds, last.questions, last.bytes, median(probe), trips.c_str(),
+           median(screen), last.screen_bytes, last.font ? "the font" : "ASCII",
+           last.closed ? ", closed by itself" : "", median(restored), median(ended));
   }
   return bad;
 }

@@ -91,6 +91,12 @@ void KeyDecoder::take(uint8_t b, std::vector<std::string> &out) {
   if (int(part.size() - start) == utf8::lead_length(uint8_t(part[start]))) done();
 }
 
+int KeyDecoder::quiet_ms() const {
+  if (part.empty()) return -1;
+  bool begun = part.size() >= 3 && uint8_t(part[0]) == esc && (part[1] == '[' || part[1] == '_');
+  return begun ? sequence_quiet_ms : key_quiet_ms;
+}
+
 uint16_t keycode(std::string_view key) { return key.size() == 1 ? uint8_t(key[0]) : 0; }
 
 void keyboard_read(int fd, void (*entered)(), bool (*replied)(std::string_view)) {
@@ -109,7 +115,7 @@ void keyboard_read(int fd, void (*entered)(), bool (*replied)(std::string_view))
   char buf[256];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    int r = poll(&p, 1, d.pending() ? key_quiet_ms : -1);
+    int r = poll(&p, 1, d.quiet_ms());
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) break;
     if (r == 0) {

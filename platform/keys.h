@@ -10,6 +10,10 @@
 
 // How long a bare ESC, or any keystroke cut short, waits for the rest before it counts alone.
 constexpr int key_quiet_ms = 50;
+// How long a CSI sequence begun with a parameter, or a kitty graphics answer, waits for its
+// rest: no key sends one slowly, but a terminal's answer across a network may stall in the
+// middle, and its tail must not be typed as keys.
+constexpr int sequence_quiet_ms = 1000;
 
 // A CSI sequence is one keystroke to its final byte, however long (a terminal's answer may run
 // to any length); of a longer one, the bytes beyond this many are dropped, its final kept.
@@ -27,6 +31,8 @@ public:
   std::vector<std::string> quiet();
   // True while the bytes of an unfinished keystroke wait.
   bool pending() const { return !part.empty(); }
+  // How long what waits may wait for the rest, in milliseconds; -1 when nothing waits.
+  int quiet_ms() const;
 
 private:
   void take(uint8_t b, std::vector<std::string> &out);

@@ -74,9 +74,24 @@ bool is_graphics_attributes(std::string_view reply) {
   return p && p->size() > 1 && (*p)[0] == '?' && all_digits_and(p->substr(1), ";");
 }
 
+bool sent_by_no_key(CursorReport r) { return r.row != 1 || r.col < 2 || r.col > 16; }
+
+bool is_asked_window_report(std::string_view reply) {
+  auto p = csi_parameters(reply, 't');
+  if (!p || p->size() < 5 || std::string_view("468").find((*p)[0]) == std::string_view::npos ||
+      (*p)[1] != ';')
+    return false;
+  std::string_view sizes = p->substr(2);
+  size_t semi = sizes.find(';');
+  return semi != std::string_view::npos && number(sizes.substr(0, semi)) &&
+         number(sizes.substr(semi + 1));
+}
+
 bool is_answer_only(std::string_view keystroke) {
   if (is_device_attributes(keystroke) || private_cursor_report(keystroke)) return true;
   if (is_graphics_reply(keystroke) || is_graphics_attributes(keystroke)) return true;
+  if (auto r = cursor_report(keystroke); r && sent_by_no_key(*r)) return true;
+  if (is_asked_window_report(keystroke)) return true;
   auto p = csi_parameters(keystroke, 'n');
   return p && !p->empty() && all_digits_and(*p, "");
 }

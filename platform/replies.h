@@ -16,6 +16,14 @@ struct CursorReport {
 // while the terminal owes one.
 std::optional<CursorReport> cursor_report(std::string_view reply);
 
+// Whether no key sends a report of this place: F3 with a modifier is ESC [ 1 ; m R, m from 2
+// (Shift) to 16 (Shift, Alt, Ctrl and Meta), so any other row or column is an answer.
+bool sent_by_no_key(CursorReport r);
+
+// A window report of a size the terminal is asked for: ESC [ 4 ; h ; w t (the text area in
+// pixels), 6 (a cell) or 8 (the text area in cells). No key sends one.
+bool is_asked_window_report(std::string_view reply);
+
 // The private form, ESC [ ? row ; col R (some terminals add ; page), which no key sends.
 std::optional<CursorReport> private_cursor_report(std::string_view reply);
 
@@ -33,6 +41,7 @@ bool is_graphics_reply(std::string_view reply);
 bool is_graphics_attributes(std::string_view reply);
 
 // Whether a keystroke as the key decoder cuts it is an answer that no key sends: a device
-// attributes answer, a private cursor report, a status report (ESC [ digits n), a graphics
-// attribute answer or a kitty graphics answer.
+// attributes answer, a cursor report in the private form or of a place no key sends, a status
+// report (ESC [ digits n), a window report of a size, a graphics attribute answer or a kitty
+// graphics answer. However late it comes, it is never a key.
 bool is_answer_only(std::string_view keystroke);

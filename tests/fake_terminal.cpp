@@ -126,7 +126,14 @@ void FakeTerminal::csi(const std::string &p, char final) {
       erase(row_, col_, o_.height - 1, o_.width);
     break;
   case 'K': erase(row_, col_, row_, o_.width); break;
+  case 't':
+    if (!priv && n.size() == 1 && n[0] == 16 && !o_.cell_report.empty()) answer(o_.cell_report);
+    break;
   case 'n':
+    if (arg(0, 0) == 5 && !priv) {
+      status_questions_++;
+      answer("\x1B[0n");
+    }
     if (arg(0, 0) == 6 && (!priv || o_.private_reports)) {
       questions_++;
       answer(std::string("\x1B[") + (priv ? "?" : "") + std::to_string(row_ + 1) + ";" +
@@ -171,6 +178,17 @@ void FakeTerminal::feed(const std::string &bytes) {
         if (end >= s.size()) break;
         csi(s.substr(i + 2, end - i - 2), s[end]);
         i = end + 1;
+      } else if (k == '_') {
+        // An application program command: the kitty graphics protocol's, to its ESC \.
+        size_t end = s.find("\x1B\\", i + 2);
+        if (end == std::string::npos) break;
+        std::string command = s.substr(i + 2, end - i - 2);
+        if (command.rfind("G", 0) == 0) {
+          std::string keys = "," + command.substr(1, command.find(';') - 1) + ",";
+          if (keys.find(",a=q,") != std::string::npos && o_.kitty) answer("\x1B_Gi=31;OK\x1B\\");
+          if (keys.find(",a=T,") != std::string::npos) kitty_images_++;
+        }
+        i = end + 2;
       } else if (k == '(' || k == ')') {
         if (i + 2 >= s.size()) break;
         (k == '(' ? g0_graphics_ : g1_graphics_) = s[i + 2] == '0';

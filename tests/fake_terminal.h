@@ -26,6 +26,8 @@ public:
                                    // default
     bool c1_controls = false;     // 8-bit: reads bytes 80h-9Fh as controls; 9Ah asks for its
                                   // device attributes, as the real ones do
+    std::string cell_report;      // the answer to ESC [ 16 t, the cell's size; "": none
+    bool kitty = false;           // answers the kitty graphics question OK
   };
 
   explicit FakeTerminal(Options o);
@@ -48,6 +50,8 @@ public:
   int c1_bytes() const { return c1_bytes_; }
   int cursor_questions() const { return questions_; }
   int attribute_questions() const { return attribute_questions_; }
+  int kitty_images() const { return kitty_images_; }  // kitty graphics commands that draw
+  int status_questions() const { return status_questions_; }
   // Whether every cell of the screen in view is blank.
   bool blank() const;
 
@@ -69,6 +73,7 @@ private:
   bool pending_wrap_ = false, margins_ = true, insert_ = false, cursor_shown_ = true;
   bool g1_graphics_ = false, g0_graphics_ = false, shifted_out_ = false;
   int scrolls_ = 0, c1_bytes_ = 0, questions_ = 0, attribute_questions_ = 0, answered_ = 0;
+  int kitty_images_ = 0, status_questions_ = 0;
   std::string pending_;  // an unfinished sequence or character from the last feed
   std::string replies_;
 };

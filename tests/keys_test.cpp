@@ -185,17 +185,19 @@ TEST(Key_reader, a_lone_escape_is_entered_after_a_quiet_while_input_stays_open) 
 }
 
 // The terminal's answers among the keys: the back end is offered each CSI sequence and keeps
-// what it owes; a plain cursor report it does not take is a key (Shift-F3); the answers no key
-// sends are never entered.
+// what it owes; a plain cursor report of a key's shape that it does not take is a key
+// (Shift-F3); the answers no key sends (a report off the first row among them) are never
+// entered.
 static std::vector<std::string> replies_heard;
 static bool hear(std::string_view r) {
   replies_heard.emplace_back(r);
-  return r == "\x1B[12;40R";
+  return r == "\x1B[1;2R";
 }
 static bool refuse(std::string_view) { return false; }
 
 TEST(Key_reader, offers_sequences_to_the_back_end_and_never_enters_answers) {
-  const std::string answers = "a\x1B[?64;1;2;6;22cb\x1B[12;40Rc\x1B[>41;379;0c\x1B[0n\x1B[A";
+  const std::string answers =
+      "a\x1B[?64;1;2;6;22cb\x1B[1;2Rc\x1B[>41;379;0c\x1B[0n\x1B[12;40R\x1B[A";
   struct Listener {
     bool (*replied)(std::string_view);
     std::vector<uint16_t> keys;
@@ -210,6 +212,20 @@ TEST(Key_reader, offers_sequences_to_the_back_end_and_never_enters_answers) {
     keyboard_read(p.fd[0], nullptr, l.replied);
     EXPECT_EQ(waiting(), l.keys);
   }
+}
+
+// An answer cut by a stall of the line, longer than a key's pieces ever wait: it is joined,
+// and its tail is no keys.
+TEST(Key_reader, an_answer_cut_by_a_stall_is_joined_and_no_keys) {
+  PC_RESET(3);
+  Pipe p;
+  std::thread reader(keyboard_read, p.fd[0], nullptr, refuse);
+  p.send("\x1B[1;1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * key_quiet_ms));  // the stall
+  p.send("7Rx");
+  p.end();
+  reader.join();
+  EXPECT_EQ(waiting(), std::vector<uint16_t>{'x'}) << "ESC [ 1 ; 17 R whole, which no key sends";
 }
 
 TEST(Key_reader, a_long_answer_is_one_unit_and_its_tail_no_keys) {

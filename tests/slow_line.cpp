@@ -11,6 +11,8 @@
 //   -c N   of the terminal's answers (CSI sequences that end in R or c), the first N bytes
 //          pass and the rest are lost, the last one cut short, as in vim's terminal
 //   -s     the terminal's bytes reach the program one at a time
+//   -p N:MS   once, a stall: the terminal's bytes after its Nth answer (a CSI sequence that
+//          ends in R or c) reach the program MS later still
 //
 // Its own terminal is put in raw mode for the run and its size passed on. The exit status is
 // the program's (128 + the signal's number when a signal ended it).
@@ -41,6 +43,8 @@ struct Options {
   long rate = 0;     // bytes a second; 0: no limit
   long cut = -1;     // bytes of answers that pass; -1: all
   bool split = false;
+  long stall_after = -1;  // answers of the terminal before the stall; -1: none
+  int stall_ms = 0;
 };
 
 // Bytes of the terminal on their way to the program.
@@ -103,8 +107,36 @@ private:
   std::string seq_;
 };
 
+// Counts the terminal's answers (CSI sequences that end in R or c) as its bytes pass.
+class AnswerCount {
+public:
+  // How many bytes of IN pass up to the end of the answer numbered LIMIT (all of IN if it does
+  // not end there); those are counted.
+  size_t count_until(const std::string &in, long limit) {
+    for (size_t i = 0; i < in.size(); i++) {
+      char c = in[i];
+      if (seq_.empty() && c != '\x1B') continue;
+      seq_ += c;
+      if (seq_.size() == 2 && c != '[') {
+        seq_.clear();
+      } else if (seq_.size() > 2 && c >= 0x40 && c <= 0x7E) {
+        if (c == 'R' || c == 'c') count_++;
+        seq_.clear();
+        if (count_ >= limit) return i + 1;
+      }
+    }
+    return in.size();
+  }
+  long counted() const { return count_; }
+
+private:
+  long count_ = 0;
+  std::string seq_;
+};
+
 int usage() {
-  fprintf(stderr, "usage: slow_line [-d MS] [-j MS] [-r BYTES_PER_S] [-c N] [-s] -- COMMAND...\n");
+  fprintf(stderr, "usage: slow_line [-d MS] [-j MS] [-r BYTES_PER_S] [-c N] [-s] [-p N:MS] -- "
+                  "COMMAND...\n");
   return 2;
 }
 
@@ -113,8 +145,11 @@ int usage() {
 int main(int argc, char **argv) {
   Options o;
   int opt;
-  while ((opt = getopt(argc, argv, "+d:j:r:c:s")) != -1) {
+  while ((opt = getopt(argc, argv, "+d:j:r:c:sp:")) != -1) {
     switch (opt) {
+    case 'p':
+      if (sscanf(optarg, "%ld:%d", &o.stall_after, &o.stall_ms) != 2) return usage();
+      break;
     case 'd': o.delay_ms = atoi(optarg); break;
     case 'j': o.jitter_ms = atoi(optarg); break;
     case 'r': o.rate = atol(optarg); break;
@@ -154,6 +189,7 @@ int main(int argc, char **argv) {
   std::deque<Late> late;
   Clock::time_point last_due{}, sent_until = Clock::now();
   bool input_open = true;
+  AnswerCount answers;
   char buf[4096];
   for (;;) {
     if (resized) {
@@ -202,6 +238,17 @@ int main(int argc, char **argv) {
       Clock::time_point due = now + milliseconds(std::max(0, o.delay_ms + jitter(random)));
       due = std::max(due, last_due);
       last_due = due;
+      // The stall: what comes up to the end of that answer goes as it would, the rest after it.
+      if (o.stall_after >= 0) {
+        size_t before = answers.count_until(in, o.stall_after);
+        if (before < in.size() || answers.counted() >= o.stall_after) {
+          if (before > 0) late.push_back({due, in.substr(0, before)});
+          in.erase(0, before);
+          o.stall_after = -1;
+          due += milliseconds(o.stall_ms);
+          last_due = due;
+        }
+      }
       if (o.split) {
         for (char c : in) late.push_back({due, std::string(1, c)});
         due += milliseconds(int(in.size()));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -31,6 +32,11 @@ const Reply replies[] = {
     {"private_cursor_report", "\x1B[?12;40R", true},
     {"private_cursor_report_with_page", "\x1B[?12;40;1R", true},
     {"plain_cursor_report_is_shift_f3_too", "\x1B[1;2R", false},
+    {"plain_cursor_report_is_meta_ctrl_alt_shift_f3_too", "\x1B[1;16R", false},
+    {"plain_cursor_report_off_the_first_row", "\x1B[12;40R", true},
+    {"plain_cursor_report_of_no_modifier", "\x1B[1;1R", true},
+    {"plain_cursor_report_past_every_modifier", "\x1B[1;17R", true},
+    {"plain_cursor_report_of_the_second_row", "\x1B[2;5R", true},
     {"arrow", "\x1B[A", false},
     {"control_arrow", "\x1B[1;5C", false},
     {"function_key", "\x1B[15~", false},
@@ -42,7 +48,11 @@ const Reply replies[] = {
     {"escape_and_letter", "\x1B" "R", false},
     {"kitty_graphics_answer", "\x1B_Gi=31;OK\x1B\\", true},
     {"sixel_geometry", "\x1B[?2;0;800;480S", true},
-    {"window_report_only_while_owed", "\x1B[6;20;10t", false},
+    {"cell_size_report", "\x1B[6;20;10t", true},
+    {"text_area_report", "\x1B[4;500;800t", true},
+    {"text_area_in_cells_report", "\x1B[8;25;80t", true},
+    {"window_report_of_another_kind", "\x1B[3;20;10t", false},
+    {"window_report_of_one_number", "\x1B[6t", false},
     {"alt_underscore", "\x1B_", false},
 };
 
@@ -122,16 +132,17 @@ TEST(Probe_answers, the_column_after_a_run_tells_its_width) {
 }
 
 TEST(Probe_patience, follows_the_round_trip_within_bounds) {
-  EXPECT_EQ(patience_for(0ms), 250ms) << "a near terminal still has a quarter second";
-  EXPECT_EQ(patience_for(150ms), 600ms);
-  EXPECT_EQ(patience_for(400ms), 1600ms);
+  EXPECT_EQ(patience_for(0ms), patience_floor) << "a near terminal is waited for through a stall";
+  EXPECT_EQ(patience_for(150ms), patience_floor);
+  EXPECT_EQ(patience_for(600ms), 2400ms);
   EXPECT_EQ(patience_for(10s), answer_bound);
+  EXPECT_GE(patience_floor, 1500ms) << "a stall of a second is held";
 }
 
 TEST(Reply_box, takes_a_plain_report_only_while_one_is_owed) {
   ReplyBox box;
   EXPECT_FALSE(box.offer("\x1B[1;2R")) << "nothing asked: Shift-F3 is a key";
-  box.asked(true);
+  box.asked(1);
   EXPECT_TRUE(box.offer("\x1B[1;2R"));
   EXPECT_FALSE(box.offer("\x1B[A")) << "an arrow is a key even then";
   EXPECT_TRUE(box.offer("\x1B[?1;3R"));
@@ -145,7 +156,7 @@ TEST(Reply_box, takes_a_plain_report_only_while_one_is_owed) {
 TEST(Reply_box, keeps_the_other_answers_of_the_round_for_the_back_end) {
   ReplyBox box;
   EXPECT_FALSE(box.offer("\x1B[6;20;10t")) << "nothing asked";
-  box.asked(false);
+  box.asked(0);
   for (const char *a : {"\x1B_Gi=31;OK\x1B\\", "\x1B[6;20;10t", "\x1B[?1;2R", "\x1B[4;500;800t",
                         "\x1B[?62;4c"})
     EXPECT_TRUE(box.offer(a)) << a;
@@ -154,13 +165,13 @@ TEST(Reply_box, keeps_the_other_answers_of_the_round_for_the_back_end) {
   EXPECT_EQ(r.reports.size(), 1u);
   EXPECT_EQ(r.others, (std::vector<std::string>{"\x1B_Gi=31;OK\x1B\\", "\x1B[6;20;10t",
                                                  "\x1B[4;500;800t", "\x1B[?62;4c"}));
-  box.asked(false);
+  box.asked(0);
   EXPECT_TRUE(box.collect(1ms, 1ms).others.empty()) << "each round its own";
 }
 
 TEST(Reply_box, asked_in_the_private_form_takes_no_plain_report) {
   ReplyBox box;
-  box.asked(false);
+  box.asked(0);
   EXPECT_FALSE(box.offer("\x1B[1;2R")) << "Shift-F3 during the probe";
   EXPECT_TRUE(box.offer("\x1B[?1;17R"));
   EXPECT_TRUE(box.offer("\x1B[?1;2c"));
@@ -169,7 +180,7 @@ TEST(Reply_box, asked_in_the_private_form_takes_no_plain_report) {
 
 TEST(Reply_box, collects_from_another_thread_until_the_attributes_come) {
   ReplyBox box;
-  box.asked(true);
+  box.asked(2);
   std::thread reader([&] {
     for (const char *a : {"\x1B[1;2R", "\x1B[1;3R", "\x1B[?1;2c"}) {
       std::this_thread::sleep_for(20ms);
@@ -185,7 +196,7 @@ TEST(Reply_box, collects_from_another_thread_until_the_attributes_come) {
 
 TEST(Reply_box, a_round_left_incomplete_takes_its_late_answers_and_the_exit_waits_for_them) {
   ReplyBox box;
-  box.asked(true);
+  box.asked(2);
   EXPECT_TRUE(box.offer("\x1B[1;2R"));
   EXPECT_TRUE(box.offer("\x1B[")) << "an answer cut short is no key";
   Round r = box.collect(1ms, 10ms);
@@ -196,22 +207,102 @@ TEST(Reply_box, a_round_left_incomplete_takes_its_late_answers_and_the_exit_wait
     std::this_thread::sleep_for(30ms);
     box.offer("\x1B[?1;2c");
   });
-  auto start = std::chrono::steady_clock::now();
-  box.settle(5s);
+  box.settle();
   late.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms) << "settled when the last came";
-  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "nothing owed any more";
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "the attributes came: nothing owed any more";
 }
 
-TEST(Reply_box, a_terminal_that_never_answers_is_forgotten) {
+TEST(Reply_box, a_terminal_that_never_answers_is_forgotten_by_the_exit) {
   ReplyBox box;
-  box.asked(true);
+  box.asked(1);
   EXPECT_TRUE(box.collect(1ms, 1ms).reports.empty());
-  auto start = std::chrono::steady_clock::now();
-  box.settle(20ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the exit waits no longer";
-  box.settle(late_bound);
-  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "after the late bound, Shift-F3 is a key again";
+  box.settle();  // returns, though nothing ever comes
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "after the exit's wait, Shift-F3 is a key again";
+}
+
+// What is owed, by count: a round that asked one plain cursor question takes one report of a
+// key's shape, and the rest are keys; a report that no key sends is an answer however many.
+TEST(Reply_box, takes_as_many_key_shaped_reports_as_were_asked) {
+  ReplyBox box;
+  box.asked(1);
+  EXPECT_TRUE(box.offer("\x1B[1;2R"));
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "one was asked: the second is Shift-F3";
+  EXPECT_TRUE(box.offer("\x1B[1;40R")) << "no key sends it";
+  EXPECT_TRUE(box.offer("\x1B[?1;3R"));
+  Round r = box.collect(1ms, 1ms);
+  EXPECT_EQ(r.reports.size(), 3u);
+}
+
+// A terminal that floods: what a round keeps stays within its caps, and the round ends at its
+// deadline though the reports never stop.
+TEST(Reply_box, a_flood_of_answers_is_kept_within_its_caps) {
+  ReplyBox box;
+  box.asked(1);
+  for (int i = 0; i < 100000; i++) {
+    EXPECT_TRUE(box.offer("\x1B[12;40R"));
+    EXPECT_TRUE(box.offer("\x1B[6;20;10t"));
+    EXPECT_TRUE(box.offer("\x1B_Gi=31;OK\x1B\\"));
+  }
+  Round r = box.collect(1ms, 1ms);
+  EXPECT_EQ(r.reports.size(), kept_reports);
+  size_t bytes = 0;
+  for (const std::string &o : r.others) bytes += o.size();
+  EXPECT_LE(bytes, kept_bytes);
+  EXPECT_GT(bytes, kept_bytes / 2) << "what fits is kept";
+}
+
+TEST(Reply_box, a_flood_of_reports_moves_no_deadline) {
+  ReplyBox box;
+  box.asked(0);
+  std::atomic<bool> done{false};
+  std::thread flood([&] {
+    while (!done) box.offer("\x1B[12;40R");
+  });
+  // The patience would last while reports come; the round ends at its own end regardless.
+  Round r = box.collect(10s, 10s, ReplyBox::Clock::now() + 50ms);
+  done = true;
+  flood.join();
+  EXPECT_FALSE(r.complete);
+  EXPECT_FALSE(r.reports.empty());
+  EXPECT_LE(r.reports.size(), kept_reports);
+}
+
+// At the end, a status request goes out behind what is owed: the exit waits for its answer,
+// which comes after all the others (of those the kernel dropped at a Ctrl-C, none comes).
+TEST(Reply_box, closing_waits_for_the_status_answer_behind_every_owed_one) {
+  ReplyBox box;
+  EXPECT_EQ(box.closing(), "") << "nothing owed: nothing asked";
+  box.asked(2);
+  EXPECT_TRUE(box.offer("\x1B[1;2R"));
+  box.collect(1ms, 1ms);
+  EXPECT_EQ(box.closing(), ask_status);
+  std::atomic<bool> status_sent{false};
+  std::thread terminal([&] {
+    EXPECT_TRUE(box.offer("\x1B[?64;1c"));
+    status_sent = true;
+    EXPECT_TRUE(box.offer(status_ok));
+  });
+  box.settle();
+  terminal.join();
+  EXPECT_TRUE(status_sent) << "the device attributes did not end the wait";
+  EXPECT_FALSE(box.offer(status_ok)) << "nothing owed any more";
+  ReplyBox silent;
+  silent.asked(1);
+  silent.collect(1ms, 1ms);
+  EXPECT_EQ(silent.closing(), "") << "a round given up on before any answer: no status asked";
+}
+
+TEST(Reply_box, stopped_it_returns_at_once_and_asks_nothing_more) {
+  ReplyBox box;
+  box.asked(1);
+  std::thread end([&] { box.stop(); });
+  Round r = box.collect(100s, 100s);  // returns only by the stop
+  end.join();
+  EXPECT_FALSE(r.complete);
+  EXPECT_TRUE(box.offer("\x1B[1;2R")) << "what was owed stays owed, for the exit";
+  box.asked(1);
+  EXPECT_TRUE(box.offer("\x1B[?64;1c"));
+  EXPECT_FALSE(box.offer("\x1B[1;2R")) << "no round was asked after the stop";
 }
 
 // The probe against the test terminal: each round's bytes carried out by it, its answers cut

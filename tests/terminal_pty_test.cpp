@@ -96,9 +96,19 @@ public:
       }
       sent_.append(buf, size_t(n));
       term_.feed(std::string(buf, size_t(n)));
-      type(term_.take_replies());
+      if (holding_)
+        held_ += term_.take_replies();
+      else
+        type(term_.take_replies());
     }
     return true;
+  }
+  // The terminal's answers are kept back from now on, until release() sends them.
+  void hold() { holding_ = true; }
+  void release() {
+    holding_ = false;
+    type(held_);
+    held_.clear();
   }
   void type(const std::string &s) {
     if (s.empty()) return;
@@ -131,9 +141,9 @@ public:
     status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
     return false;
   }
-  // The exit status, reading on until the program has ended; -1 if it has not in 5 s.
-  int ended() {
-    until([&] { return !running(); }, 5s);
+  // The exit status, reading on until the program has ended; -1 if it has not by FAILSAFE.
+  int ended(std::chrono::milliseconds failsafe = 5s) {
+    until([&] { return !running(); }, failsafe);
     pump(100ms);
     return status_;
   }
@@ -146,7 +156,27 @@ private:
   int fd_ = -1;
   int status_ = -1;
   std::string sent_;
+  bool holding_ = false;
+  std::string held_;
 };
+
+// What a shell run after the program reads of the terminal within a second: a command for
+// Consultation's SHELL, whose status is the program's. It writes its own process group's id to
+// pgid, and outlives an INT or HUP sent to that group.
+const std::string read_after =
+    "trap : INT HUP; echo $$ >pgid; \"$0\"; s=$?; stty -icanon min 0 time 10; "
+    "dd bs=1 count=200 of=left.txt 2>/dev/null; exit $s";
+
+std::string file_in(const Consultation &c, const char *name) {
+  std::string text;
+  if (FILE *f = fopen((c.dir() / name).c_str(), "rb")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+  }
+  return text;
+}
 
 int c1_bytes(const std::string &s) {
   return int(std::count_if(s.begin(), s.end(), [](char c) {
@@ -219,7 +249,9 @@ TEST(Consultation_on_a_pty, answers_that_nobody_asked_for_are_not_keys) {
   ASSERT_TRUE(c.until([&] { return c.terminal().text(20, 60, 1) == "■"; }, 10s));
   c.type("\x1B[?64;1;2;6;9;15;16;17;18;21;22;28c");
   c.type("\x1B[?12;40R");
+  c.type("\x1B[12;40R");  // in the plain form, but of a place no key sends
   c.type("\x1B[0n");
+  c.type("\x1B[6;20;10t");
   ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 10s))
       << "the title stopped at " << c.terminal().text(20, 0, 80);
   EXPECT_TRUE(c.running());
@@ -336,6 +368,9 @@ const Far far_cases[] = {
      "+="},
     {"never_answers_150ms", {"-d", "150"}, silent_terminal(), "C.UTF-8", ascii_title.c_str(),
      "+="},
+    // The first round's two answers and four of the second's, then the rest a second late.
+    {"one_stall_of_a_second_on_a_fast_line", {"-d", "30", "-p", "6:1000"}, {}, "C.UTF-8",
+     title.c_str(), "╔═"},
 };
 
 void PrintTo(const Far &f, std::ostream *os) { *os << f.name; }
@@ -391,3 +426,139 @@ TEST(Consultation_far_away_at_exit, ctrl_c_on_a_serial_line_drops_the_screen_sti
   EXPECT_TRUE(c.terminal().cursor_shown());
   EXPECT_EQ(c.sent().find("╔"), std::string::npos) << "the banner, still queued, never came";
 }
+
+// A terminal whose answers come later than the probe waits for them: the probe gives up on it,
+// and the answers that come afterwards are still answers, never keys. So the screen stays until
+// the closing key, and none of them is left for the shell.
+class Consultation_late_answers : public testing::TestWithParam<const char *> {};
+
+TEST_P(Consultation_late_answers, never_close_the_screen) {
+  Consultation c({}, "xterm-256color", "C.UTF-8", {"-d", GetParam()}, read_after);
+  c.cast();
+  // The answers are on the line behind the sixth key: they come before the title has run its
+  // four seconds, and the closing key after them all.
+  ASSERT_TRUE(c.until([&] { return c.title_at_rest() || c.title_at_rest(ascii_title); }, 40s))
+      << c.terminal().text(20, 0, 80);
+  EXPECT_TRUE(c.running()) << "no late answer was taken for the closing key";
+  c.type("x");  // the closing key, which has the line's delay to come too
+  EXPECT_EQ(c.ended(30s), 0);
+  EXPECT_EQ(file_in(c, "left.txt"), "") << "the shell reads nothing of the terminal's answers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Round_trips, Consultation_late_answers, testing::Values("2500", "3500"),
+                         [](const auto &i) { return std::string("ms_") + i.param; });
+
+// A terminal that floods the probe with answers and never sends the device attributes that end
+// its round: the probe ends by its own deadline, the screen comes while the flood goes on, and
+// nothing of the flood is a key.
+struct Flood {
+  const char *name;
+  const char *answer;
+};
+
+const Flood floods[] = {
+    {"cursor_reports", "\x1B[1;1R"},
+    {"window_reports", "\x1B[6;20;10t"},
+    {"kitty_answers", "\x1B_Gi=31;OK\x1B\\"},
+};
+
+void PrintTo(const Flood &f, std::ostream *os) { *os << f.name; }
+
+class Consultation_flooded : public testing::TestWithParam<Flood> {};
+
+TEST_P(Consultation_flooded, the_screen_comes_while_the_flood_goes_on) {
+  FakeTerminal::Options o;
+  o.answers = false;
+  Consultation c(o, "xterm-256color", "C.UTF-8");
+  c.cast();
+  std::string chunk;
+  for (int i = 0; i < 256; i++) chunk += GetParam().answer;
+  bool drawn = c.until(
+      [&] {
+        c.type(chunk);
+        return c.terminal().text(22, 0, 2) == "+=";
+      },
+      40s);
+  ASSERT_TRUE(drawn) << "the screen never came: " << c.terminal().text(22, 0, 80);
+  ASSERT_TRUE(c.until([&] { return c.title_at_rest(ascii_title); }, 20s))
+      << c.terminal().text(20, 0, 80);
+  EXPECT_TRUE(c.running());
+  EXPECT_EQ(c.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Consultation_flooded, testing::ValuesIn(floods),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// A kitty terminal is shown the page as an image, unless its cells are so large that the
+// image would be absurd: then the characters, and why on standard error.
+TEST(Consultation_in_images, cells_of_512_pixels_get_characters_and_a_note) {
+  FakeTerminal::Options o;
+  o.kitty = true;
+  o.cell_report = "\x1B[6;512;512t";
+  Consultation c(o, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().kitty_images(), 0);
+  EXPECT_EQ(c.close(), 0);
+  EXPECT_NE(c.sent().find("cells of 512x512 pixels make an image larger than"), std::string::npos);
+}
+
+TEST(Consultation_in_images, cells_of_10x20_pixels_get_the_image) {
+  FakeTerminal::Options o;
+  o.kitty = true;
+  o.cell_report = "\x1B[6;20;10t";
+  Consultation c(o, "xterm-256color", "C.UTF-8");
+  c.cast();
+  ASSERT_TRUE(c.until([&] { return c.terminal().kitty_images() > 0; }, 10s));
+  c.type("\x03");  // a closing key would come while the screen is built, and be discarded
+  EXPECT_EQ(c.ended(), 128 + SIGINT);
+  EXPECT_EQ(c.sent().find("hexora:"), std::string::npos) << "no note of the image";
+}
+
+// The end during the probe, before the terminal's answers to its first round come back: the
+// probe asks nothing more, and the status request sent behind the questions is answered after
+// all of them, so the exit waits for that answer and no answer reaches the shell; the terminal
+// is put back. Across a distant line and a serial one; by Ctrl-C and by a hang-up.
+struct Ending {
+  const char *name;
+  std::vector<std::string> line;
+  int signal;
+};
+
+const Ending endings[] = {
+    {"ctrl_c_750ms_away", {"-d", "1500"}, SIGINT},
+    {"ctrl_c_on_a_serial_line", {"-r", "960"}, SIGINT},
+    {"hang_up_750ms_away", {"-d", "1500"}, SIGHUP},
+    {"hang_up_on_a_serial_line", {"-r", "960"}, SIGHUP},
+};
+
+void PrintTo(const Ending &e, std::ostream *os) { *os << e.name; }
+
+class Consultation_ended_in_the_probe : public testing::TestWithParam<Ending> {};
+
+TEST_P(Consultation_ended_in_the_probe, stops_it_and_puts_the_terminal_back) {
+  const Ending &e = GetParam();
+  Consultation c({}, "xterm-256color", "C.UTF-8", e.line, read_after);
+  c.cast();
+  c.hold();
+  ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() == 1; }, 40s));
+  if (e.signal == SIGINT) {
+    c.type("\x03");
+  } else {
+    std::string group = file_in(c, "pgid");
+    ASSERT_FALSE(group.empty());
+    ASSERT_EQ(kill(-std::stoi(group), SIGHUP), 0);
+  }
+  // The program has taken the end once it asks the status; then the answers come.
+  ASSERT_TRUE(c.until([&] { return c.terminal().status_questions() == 1; }, 30s));
+  c.release();
+  EXPECT_EQ(c.ended(30s), 128 + e.signal);
+  FakeTerminal &t = c.terminal();
+  EXPECT_EQ(t.attribute_questions(), 1) << "no round after the end began";
+  EXPECT_EQ(c.sent().find("HEXORA"), std::string::npos) << "no screen";
+  EXPECT_FALSE(t.on_alternate_screen());
+  EXPECT_TRUE(t.cursor_shown());
+  EXPECT_EQ(file_in(c, "left.txt"), "") << "the shell reads nothing of the terminal's answers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Consultation_ended_in_the_probe, testing::ValuesIn(endings),
+                         [](const auto &i) { return std::string(i.param.name); });

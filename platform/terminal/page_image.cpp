@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-bool PageImage::fits(CellSize cell) { return cell.w > 0 && cell.h > 0 && cell.w <= 512 && cell.h <= 512; }
+bool PageImage::fits(CellSize cell) {
+  return cell.w > 0 && cell.h > 0 && cell.w <= 512 && cell.h <= 512 &&
+         int64_t(cell.w) * cga::cols * cell.h * cga::rows <= most_pixels;
+}
 
 // Frame pixel i covers page positions [i * page, (i + 1) * page) in units of 1 / frame; page
 // pixel s covers [s * frame, (s + 1) * frame).

@@ -22,7 +22,14 @@ struct ImageBound {
 
 class PageImage {
 public:
-  // Whether a picture can be made for cells of this size: each side from 1 to 512 pixels.
+  // The most pixels a picture of the 80x25 cells' area may have: 8 million, about the whole of
+  // a 3840x2160 monitor. Real cells are under 50 pixels a side (5 million for the area); a
+  // terminal that claims more is wrong, or would have this program hold two pictures of a byte a
+  // pixel (16 MB at the cap) and scale and send them at each frame, where cells of 512x512
+  // would take half a gigabyte each and seconds a frame.
+  static constexpr int64_t most_pixels = 8'000'000;
+  // Whether a picture can be made for cells of this size: each side from 1 to 512 pixels, and
+  // the cells' area within most_pixels.
   static bool fits(CellSize cell);
 
   // The picture covers the 80x25 cells' area, or as many whole rows and columns of it from

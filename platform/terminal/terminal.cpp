@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <mutex>
+#include <new>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -62,7 +63,8 @@ struct Sequences {
 // the keyboard mode after it, the rest by prepare() before the first frame; only read
 // afterwards, from anywhere.
 struct Setup {
-  int term_fd = -1;             // the controlling terminal: the display
+  std::atomic<int> term_fd{-1};  // the controlling terminal: the display; read by a signal's
+                                 // end before the display's lock
   bool can_show = false;        // terminfo can address its cursor
   int wake_pipe[2] = {-1, -1};  // wakes the signal thread: a signal's number
   Sequences seq;
@@ -105,6 +107,8 @@ struct Display {
   // With images: knows what the terminal shows. On the heap, not in an optional: g++ 14 takes
   // the optional's payload of vectors for uninitialised where it is replaced.
   std::unique_ptr<ImageWriter> images;
+  bool no_images = false;       // an image could not be made: characters from then on
+  bool told_too_large = false;  // the note of cells too large for an image is written
 } display;
 
 // The terminal is written without blocking. A frame waits while the terminal takes nothing (a
@@ -283,16 +287,21 @@ bool graphics_asked() { return setup.place.forced != "text" && !setup.place.in_s
 // attributes request.
 ProbeAnswer probe() {
   bool first_round = true;
+  auto end = ReplyBox::Clock::now() + probe_bound;
   auto ask = [&](const std::vector<std::string> &texts, bool private_form,
                  std::chrono::milliseconds first, std::chrono::milliseconds patience) {
-    replies.asked(!private_form);
+    // On the way out nothing more is asked: the probe ends where it stands.
+    if (shared.ending) return Round{};
+    // The first round asks in both forms, and a terminal that takes the private one for the
+    // plain one answers both plainly.
+    replies.asked(private_form ? 0 : first_round ? 2 * texts.size() : texts.size());
     std::string_view question = private_form ? ask_private : setup.seq.ask_cursor;
     std::string bytes = round_bytes(texts, question, move_to(0, 0));
     if (first_round && graphics_asked())
       bytes.insert(bytes.size() - ask_attributes.size(), graphics::questions);
     first_round = false;
     write_all(bytes);
-    Round r = replies.collect(first, patience);
+    Round r = replies.collect(first, patience, end);
     for (const std::string &a : r.others) graphics::take(display.answers, a);
     return r;
   };
@@ -303,10 +312,11 @@ ProbeAnswer probe() {
 // how large its cells are: its answers come before those to the device attributes request that
 // ends the round.
 void ask_graphics() {
-  if (!graphics_asked()) return;
-  replies.asked(false);
+  if (!graphics_asked() || shared.ending) return;
+  replies.asked(0);
   write_all(std::string(graphics::questions) + std::string(ask_attributes));
-  Round r = replies.collect(first_answer_bound, answer_bound);
+  Round r = replies.collect(first_answer_bound, answer_bound,
+                            ReplyBox::Clock::now() + probe_bound);
   for (const std::string &a : r.others) graphics::take(display.answers, a);
 }
 
@@ -314,6 +324,17 @@ void ask_graphics() {
 void cleared(std::string &out) {
   out += setup.seq.clear;
   display.writer->cleared(!setup.seq.clear.empty());
+}
+
+// The page's image could not be made, for want of memory: the characters instead for the rest
+// of the run, and why on standard error.
+void images_failed() {
+  CellSize cell = display.choice.cell;
+  display.images.reset();
+  display.choice = {};
+  display.no_images = true;
+  PC_NOTE("hexora: no memory for the page as an image in cells of " + std::to_string(cell.w) +
+          "x" + std::to_string(cell.h) + " pixels; it is shown in characters");
 }
 
 // How mode 6 is shown, for the terminal as it is now: its cell size may have changed with its
@@ -331,12 +352,25 @@ void choose_graphics() {
   if (PageImage::fits({place.cols > 0 ? place.pixels_w / place.cols : 0,
                        place.rows > 0 ? place.pixels_h / place.rows : 0}))
     told.cell = {};  // the kernel's cell size is the newer: the answer came at the start
-  graphics::Choice c = graphics::choose(told, place);
+  graphics::Choice c = display.no_images ? graphics::Choice{} : graphics::choose(told, place);
+  bool wanted = told.kitty || told.sixel || place.forced == "sixel" || place.forced == "kitty";
+  CellSize claimed = told.cell;
+  if (c.graphics == Graphics::text && wanted && claimed.w > 0 && claimed.h > 0 &&
+      !PageImage::fits(claimed) && !display.told_too_large) {
+    display.told_too_large = true;
+    PC_NOTE("hexora: the terminal's cells of " + std::to_string(claimed.w) + "x" +
+            std::to_string(claimed.h) + " pixels make an image larger than " +
+            std::to_string(PageImage::most_pixels) + " pixels; the page is shown in characters");
+  }
   if (c == display.choice && (display.images || c.graphics == Graphics::text)) return;
   display.choice = c;
   display.images.reset();
   if (c.graphics == Graphics::text) return;
-  display.images = std::make_unique<ImageWriter>(c.graphics, c.cell, move_to, c.bound);
+  try {
+    display.images = std::make_unique<ImageWriter>(c.graphics, c.cell, move_to, c.bound);
+  } catch (const std::bad_alloc &) {
+    return images_failed();
+  }
   std::string leave = display.images->leave();
   if (leave.size() <= sizeof setup.image_leave) {
     memcpy(setup.image_leave, leave.data(), leave.size());
@@ -344,12 +378,21 @@ void choose_graphics() {
   }
 }
 
-// Mode 6 as an image: the page whole on the cleared screen.
-void show_image(std::string &out) {
+// Mode 6 as an image: the page whole on the cleared screen. False when there is no memory
+// for it; then nothing is added.
+bool show_image(std::string &out) {
+  display.images->cleared();
+  std::string image;
+  try {
+    image = display.images->frame(display.video);
+  } catch (const std::bad_alloc &) {
+    images_failed();
+    return false;
+  }
   out += setup.seq.clear;
   if (setup.image_leave_length) shared.images_shown = true;
-  display.images->cleared();
-  out += display.images->frame(display.video);
+  out += image;
+  return true;
 }
 
 // Reads the last frame's page: the code of each cell whose bytes changed since the last scan.
@@ -365,8 +408,18 @@ void scan() {
 }
 
 // One frame: what changed on the page since the last, in one write.
+void show();
 void frame() {
-  if (display.images) return write_all(display.images->frame(display.video));
+  if (display.images) {
+    std::string out;
+    try {
+      out = display.images->frame(display.video);
+    } catch (const std::bad_alloc &) {
+      images_failed();
+      return show();
+    }
+    return write_all(out);
+  }
   scan();
   write_all(display.writer->frame(display.codes));
 }
@@ -394,11 +447,11 @@ void show() {
     display.writer.emplace(setup.seq.writer, texts_of_font(display.facts));
   }
   choose_graphics();
-  if (display.images) {
-    show_image(out);
-    return write_all(out);
-  }
+  if (display.images && show_image(out)) return write_all(out);
   display.writer->resize(display.height, display.width);
+  // An image that could not be drawn on may still stand: a kitty terminal keeps it past a clear.
+  if (display.no_images && shared.images_shown.exchange(false))
+    out.append(setup.image_leave, setup.image_leave_length);
   cleared(out);
   scan();
   out += display.writer->frame(display.codes);
@@ -449,7 +502,17 @@ void forward(int sig) {
   errno = e;
 }
 
+// The run ends by a signal: the probe stops where it stands and what the terminal has not yet
+// been sent is dropped, so on a slow line the exit waits neither for the probe's patience nor
+// for the rest of the screen. Before the display's lock, which the probe holds while it waits.
+void ending_now() {
+  replies.stop();
+  if (setup.term_fd >= 0) tcflush(setup.term_fd, TCOFLUSH);
+}
+
 void signalled(int sig) {
+  bool ends = sig != SIGWINCH && sig != SIGCONT && sig != SIGTSTP;
+  if (ends) ending_now();
   std::lock_guard held(display.lock);
   if (sig == SIGWINCH || sig == SIGCONT) {
     if (sig == SIGCONT)
@@ -465,8 +528,7 @@ void signalled(int sig) {
     });
     return;
   }
-  // What the terminal has not yet shown is dropped, so on a slow line the exit does not wait
-  // for the rest of the screen.
+  // Again, now that no frame is being written: what the last one left queued is dropped too.
   tcflush(setup.term_fd, TCOFLUSH);
   signals::end_by(sig);
 }
@@ -576,9 +638,16 @@ void BE_SHOW(const Frame &f) {
 }
 
 void BE_RESTORE() {
-  // Answers the terminal still owes are taken here, not left to reach the shell.
-  replies.settle(late_bound);
   shared.ending = true;  // a frame waiting on the terminal lets go of the lock
+  replies.stop();
+  // Answers the terminal still owes are taken here, not left to reach the shell; a terminal
+  // that is gone owes nothing.
+  pollfd gone{setup.term_fd, POLLOUT, 0};
+  if (setup.term_fd >= 0 && !(poll(&gone, 1, 0) == 1 && (gone.revents & (POLLHUP | POLLERR)))) {
+    std::string_view last = replies.closing();
+    if (!last.empty()) write_leaving(last.data(), last.size());
+    replies.settle();
+  }
   std::lock_guard held(display.lock);
   shared.finished = true;
   display.showing = false;

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 std::chrono::milliseconds patience_for(std::chrono::milliseconds round_trip) {
-  return std::clamp(4 * round_trip, std::chrono::milliseconds(250), answer_bound);
+  return std::clamp(4 * round_trip, patience_floor, answer_bound);
 }
 
 std::vector<char32_t> width_candidates() {
@@ -120,15 +120,18 @@ ProbeAnswer probe_terminal(const Ask &ask, const TerminalFacts &facts, int width
   return a;
 }
 
-void ReplyBox::asked(bool plain) {
+void ReplyBox::asked(size_t plain) {
   std::lock_guard l(lock_);
+  if (stopped_) return;
   owed_ = true;
   plain_ = plain;
   attributes_ = false;
   reports_.clear();
   others_.clear();
-  asked_at_ = first_at_ = Clock::now();
+  others_bytes_ = 0;
+  asked_at_ = first_at_ = last_at_ = Clock::now();
   forget_at_ = Clock::time_point::max();
+  given_up_ = false;
 }
 
 bool ReplyBox::owed_now() {
@@ -138,55 +141,105 @@ bool ReplyBox::owed_now() {
 
 bool ReplyBox::offer(std::string_view k) {
   std::lock_guard l(lock_);
+  if (status_owed_ && k == status_ok) {
+    status_owed_ = owed_ = false;
+    arrived_.notify_all();
+    return true;
+  }
   if (!owed_now()) return false;
   bool first = reports_.empty() && !attributes_;
-  if (is_device_attributes(k)) {
+  auto keep = [&] {
+    if (others_bytes_ + k.size() > kept_bytes) return;
     others_.emplace_back(k);
+    others_bytes_ += k.size();
+  };
+  if (is_device_attributes(k)) {
+    others_.emplace_back(k.substr(0, kept_bytes));
     attributes_ = true;
     owed_ = false;
   } else if (is_window_report(k) || is_graphics_reply(k) || is_graphics_attributes(k)) {
-    others_.emplace_back(k);
+    keep();
     return true;
   } else if (auto r = private_cursor_report(k)) {
+    if (reports_.size() >= kept_reports) return true;
     reports_.push_back({*r, true});
-  } else if (auto r = cursor_report(k); r && plain_) {
+  } else if (auto r = cursor_report(k); r && (plain_ > 0 || sent_by_no_key(*r))) {
+    if (plain_ > 0) plain_--;
+    if (reports_.size() >= kept_reports) return true;
     reports_.push_back({*r, false});
   } else {
     // An answer cut short ends in no final byte; it is taken, never entered as a key.
     uint8_t last = uint8_t(k.back());
     return k.size() == 2 || !(last >= 0x40 && last <= 0x7E);
   }
-  if (first) first_at_ = Clock::now();
+  last_at_ = Clock::now();
+  if (first) {
+    first_at_ = last_at_;
+    round_trip_ = first_at_ - asked_at_;
+  }
   arrived_.notify_all();
   return true;
 }
 
-Round ReplyBox::collect(std::chrono::milliseconds first, std::chrono::milliseconds patience) {
+Round ReplyBox::collect(std::chrono::milliseconds first, std::chrono::milliseconds patience,
+                        Clock::time_point until) {
   std::unique_lock l(lock_);
   size_t seen = 0;
-  auto deadline = asked_at_ + first;
-  while (!attributes_) {
-    auto news = [&] { return attributes_ || reports_.size() > seen; };
+  auto deadline = std::min(asked_at_ + first, until);
+  while (!attributes_ && !stopped_) {
+    auto news = [&] { return attributes_ || stopped_ || reports_.size() > seen; };
     if (!arrived_.wait_until(l, deadline, news)) break;
     if (reports_.size() > seen) {
       seen = reports_.size();
-      deadline = Clock::now() + patience;
+      deadline = std::min(Clock::now() + patience, until);
     }
   }
   Round r;
   r.reports.swap(reports_);
   r.others.swap(others_);
+  others_bytes_ = 0;
   r.complete = attributes_;
   if (!r.reports.empty() || attributes_)
     r.first_answer = std::chrono::duration_cast<std::chrono::milliseconds>(first_at_ - asked_at_);
   attributes_ = false;
-  if (!r.complete) forget_at_ = Clock::now() + late_bound;
+  if (!r.complete) {
+    forget_at_ = Clock::now() + late_bound;
+    given_up_ = !stopped_;
+  }
   return r;
 }
 
-void ReplyBox::settle(std::chrono::milliseconds limit) {
+void ReplyBox::stop() {
+  std::lock_guard l(lock_);
+  stopped_ = true;
+  arrived_.notify_all();
+}
+
+std::string_view ReplyBox::closing() {
+  std::lock_guard l(lock_);
+  if (!owed_now()) return "";
+  // A round given up on before any answer came: a terminal that answers at all answers later
+  // than the exit waits, and its status answer would come later still.
+  if (!round_trip_ && given_up_) return "";
+  status_owed_ = true;
+  closing_at_ = Clock::now();
+  return ask_status;
+}
+
+void ReplyBox::settle() {
   std::unique_lock l(lock_);
-  if (!owed_now()) return;
-  arrived_.wait_until(l, std::min(forget_at_, Clock::now() + limit), [&] { return !owed_; });
-  owed_ = false;
+  auto pending = [&] { return status_owed_ || owed_now(); };
+  if (!pending()) return;
+  auto start = Clock::now();
+  auto most = start + first_answer_bound + settle_margin;
+  if (!status_owed_) most = std::min(most, forget_at_);
+  auto from = status_owed_ ? closing_at_ : asked_at_;
+  auto wait = round_trip_ ? *round_trip_ : Clock::duration(first_answer_bound);
+  // Each answer that comes shows the rest on its way: a slow line hands them over one by one.
+  auto until = [&] {
+    return std::min(most, std::max({from + wait, last_at_, start}) + settle_margin);
+  };
+  while (pending() && Clock::now() < until())
+    arrived_.wait_until(l, until(), [&] { return !pending() || Clock::now() >= until(); });
+  owed_ = status_owed_ = false;
 }

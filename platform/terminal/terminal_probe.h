@@ -25,17 +25,34 @@
 // The questions of the probe as the terminal gets them.
 constexpr std::string_view ask_private = "\x1B[?6n";  // answered ESC [ ? row ; col R
 constexpr std::string_view ask_attributes = "\x1B[c";
+constexpr std::string_view ask_status = "\x1B[5n";     // answered ESC [ 0 n
+constexpr std::string_view status_ok = "\x1B[0n";
 
 // A terminal that says nothing for this long after the first questions answers nothing.
 constexpr std::chrono::milliseconds first_answer_bound{2000};
 // The longest silence between two answers of a later round.
 constexpr std::chrono::milliseconds answer_bound{3000};
-// After a round left incomplete, how long its answers may still come in: they are taken, and
-// the exit waits for them, so none reaches the shell.
-constexpr std::chrono::milliseconds late_bound{1000};
+// The whole probe ends this long after its first question at the latest, however the terminal
+// answers: a stream of answers without the device attributes moves no deadline.
+constexpr std::chrono::milliseconds probe_bound{8000};
+// After a round left incomplete, how long its answers may still come in: they are taken, never
+// typed, and the exit waits for them, so none reaches the shell. Long enough for the answers
+// of a terminal whose round trip is well past first_answer_bound.
+constexpr std::chrono::milliseconds late_bound{5000};
+// The exit waits for the answers still owed until one round trip after they were asked (where
+// none has come yet, first_answer_bound) and this much more, and as long as they keep coming;
+// from its start, at most first_answer_bound and this much.
+constexpr std::chrono::milliseconds settle_margin{200};
+// What one round keeps of its answers, whatever the terminal sends: no more cursor reports than
+// any round asks for, and of the other answers a few KB.
+constexpr size_t kept_reports = 256;
+constexpr size_t kept_bytes = 4096;
 
 // The silence after which a later round counts as answered as far as it goes: a few of the
-// round trips that the first answer took, at least a quarter second, at most answer_bound.
+// round trips that the first answer took, at most answer_bound, and at least this, which holds
+// through a stall of the line (a busy wireless link, a loaded host) on a near terminal. Only a
+// terminal that stops answering half-way has it waited out.
+constexpr std::chrono::milliseconds patience_floor{2000};
 std::chrono::milliseconds patience_for(std::chrono::milliseconds round_trip);
 
 // The character that tells UTF-8 from 8-bit: ¢, C2h A2h, narrow in every terminal, and two
@@ -102,32 +119,49 @@ using Ask = std::function<Round(const std::vector<std::string> &texts, bool priv
 ProbeAnswer probe_terminal(const Ask &ask, const TerminalFacts &facts, int width);
 
 // The terminal's answers on their way from the reader of the keyboard to the back end that
-// asked. A cursor report in the plain form is taken only while one is owed: otherwise it is a
-// key (Shift-F3 sends the same bytes).
+// asked. A cursor report in the plain form of a place that a key sends too is taken only while
+// one is owed: otherwise it is a key (Shift-F3 sends the same bytes).
 class ReplyBox {
 public:
-  // A round of questions is going out, ended by the device attributes request. PLAIN: the
-  // cursor is asked in the plain form too.
-  void asked(bool plain);
+  using Clock = std::chrono::steady_clock;
+  // A round of questions is going out, ended by the device attributes request. PLAIN: how many
+  // of its cursor questions are in the plain form. Nothing once the box is stopped.
+  void asked(size_t plain);
   // A CSI sequence or an APC string from the keyboard. True when it is an answer the terminal
   // owes (or what is left of one cut short): then it is no key.
   bool offer(std::string_view keystroke);
   // The answers of the round: until the device attributes come, or the terminal is silent for
-  // FIRST before its first answer or PATIENCE after a later one.
-  Round collect(std::chrono::milliseconds first, std::chrono::milliseconds patience);
-  // Waits up to LIMIT for the answers still owed by a round left incomplete, within late_bound
-  // of its end.
-  void settle(std::chrono::milliseconds limit);
+  // FIRST before its first answer or PATIENCE after a later one, and never past UNTIL. What it
+  // keeps is capped (kept_reports, kept_bytes); what is beyond is taken and dropped.
+  Round collect(std::chrono::milliseconds first, std::chrono::milliseconds patience,
+                Clock::time_point until = Clock::time_point::max());
+  // The run is ending: a collect returns at once with what it has, and no round is asked any
+  // more. The answers still owed stay owed, for settle.
+  void stop();
+  // The run is ending with answers still owed: the bytes of a status request to send first
+  // (its answer, ESC [ 0 n, comes after every answer owed, and after those that the kernel
+  // dropped with the input at a Ctrl-C, which never come), or "" when nothing is owed or the
+  // terminal has not answered within first_answer_bound.
+  std::string_view closing();
+  // Waits for the answers still owed by the last round, as settle_margin says, and never past
+  // late_bound after the round was given up; after closing(), for the status answer alone,
+  // from the moment it was asked.
+  void settle();
 
 private:
-  using Clock = std::chrono::steady_clock;
   bool owed_now();
   std::mutex lock_;
   std::condition_variable arrived_;
-  bool owed_ = false;   // the device attributes of the last round have not come
-  bool plain_ = false;  // plain cursor reports are owed
-  Clock::time_point asked_at_, first_at_, forget_at_ = Clock::time_point::max();
+  bool owed_ = false;    // the device attributes of the last round have not come
+  size_t plain_ = 0;     // plain cursor reports still owed
+  bool stopped_ = false;
+  bool given_up_ = false;     // the last round's wait ran out (not stopped by the end)
+  bool status_owed_ = false;  // closing() asked the status: only its answer ends the wait
+  Clock::time_point asked_at_, first_at_, last_at_, closing_at_,
+      forget_at_ = Clock::time_point::max();
+  std::optional<Clock::duration> round_trip_;  // the last round's first answer came so late
   std::vector<Report> reports_;
   std::vector<std::string> others_;
+  size_t others_bytes_ = 0;
   bool attributes_ = false;  // the device attributes came in this round
 };
