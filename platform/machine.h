@@ -40,6 +40,9 @@ bool PC_KEYS_CAN_COME();
 
 // Where the data file is looked for when the current directory has none ("" for nowhere).
 extern std::string PC_DATADIR;
+// The data file that the command line named (--book, HEXORA_BOOK), "" for none: it then stands
+// for hexora.dat wherever that would be found, and the line file is the one beside it.
+extern std::string PC_BOOK;
 
 // A line for standard error, written after the display is put back at exit. From any thread.
 void PC_NOTE(const std::string &line);

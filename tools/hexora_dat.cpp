@@ -6,6 +6,7 @@
 #include "cp866.h"
 #include "datafile.h"
 #include "linefile.h"
+#include "options.h"
 #include "pack_target.h"
 
 #include <algorithm>
@@ -40,10 +41,14 @@ const std::string usage =
     "A source's line records (\"%% N.P\") are packed into the line file beside FILE; unpack and\n"
     "check read it too, where it is\n";
 
+// A wrong command line: one line that says what is wrong, or with no command at all the usage,
+// on standard error; the status of every usage error of the programs.
 int usage_error(const std::string &why) {
-  if (!why.empty()) fprintf(stderr, "hexora-dat: %s\n", why.c_str());
-  fputs(usage.c_str(), stderr);
-  return 2;
+  if (why.empty())
+    fputs(usage.c_str(), stderr);
+  else
+    fprintf(stderr, "hexora-dat: %s. Try 'hexora-dat --help'.\n", why.c_str());
+  return options::usage_status;
 }
 
 int failure(const std::string &why) {
@@ -301,7 +306,8 @@ int show(std::string file, const std::string &number) {
 }
 
 // Standard output took all of it: flushed and closed without an error, or else the run fails
-// with the reason. A closed pipe has ended the run by SIGPIPE before this, quietly.
+// with the reason. A closed pipe has ended the run by SIGPIPE before this, quietly, but for
+// the help and the version, which say it.
 int output_checked(int status) {
   bool ok = fflush(stdout) == 0 && !ferror(stdout);
   int e = errno;
@@ -314,10 +320,15 @@ int output_checked(int status) {
 int run(const std::vector<std::string> &a) {
   if (a.empty()) return usage_error("");
   if (a[0] == "--help" || a[0] == "-h") {
-    fputs(usage.c_str(), stderr);
+    fputs(usage.c_str(), stdout);
+    return 0;
+  }
+  if (a[0] == "--version") {
+    fputs(options::version("hexora-dat").c_str(), stdout);
     return 0;
   }
   const std::string &cmd = a[0];
+  if (cmd.starts_with("-")) return usage_error("unknown option '" + shown(cmd) + "'");
   if (cmd == "pack") {
     std::string source, out;
     for (size_t i = 1; i < a.size(); i++) {
@@ -347,5 +358,7 @@ int run(const std::vector<std::string> &a) {
 
 int main(int argc, char **argv) {
   signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails, and is said, as any other
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--version") == 0))
+    signal(SIGPIPE, SIG_IGN);
   return output_checked(run(std::vector<std::string>(argv + 1, argv + argc)));
 }
