@@ -90,7 +90,7 @@ std::string version(std::string_view program) {
   return std::string(program) + " (Hexora) " HEXORA_VERSION "\n"
          "Copyright 2026 the Hexora developers.\n"
          "Free software under the MIT licence (the file LICENSE, installed as\n"
-         "share/doc/hexora/copyright): you may use, copy, change and give it away.\n";
+         "share/doc/hexora/LICENSE): you may use, copy, change and give it away.\n";
 }
 
 }  // namespace options

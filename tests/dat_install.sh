@@ -18,11 +18,13 @@ DESTDIR=$TMP/root cmake --install "$BUILD" --prefix /usr >"$TMP/install.log" 2>&
   { cat "$TMP/install.log"; fail "cmake --install failed"; exit 1; }
 USR=$TMP/root/usr
 for F in bin/hexora bin/hexora-dat share/hexora/hexora.dat share/hexora/ru/hexora.dat \
-         share/man/man6/hexora.6 share/man/man1/hexora-dat.1; do
+         share/man/man6/hexora.6 share/man/man1/hexora-dat.1 share/doc/hexora/LICENSE; do
   [ -f "$USR/$F" ] || fail "$F is not installed"
 done
 [ -x "$USR/bin/hexora-dat" ] || fail "bin/hexora-dat is not executable"
 [ ! -e "$USR/bin/fontimage" ] || fail "fontimage is installed"
+grep -q "^MIT License" "$USR/share/doc/hexora/LICENSE" || fail "share/doc/hexora/LICENSE is not the MIT licence"
+"$USR/bin/hexora" --version | grep -qF "share/doc/hexora/LICENSE" || fail "hexora --version does not name the licence's file"
 if command -v groff >/dev/null; then
   for P in man6/hexora.6 man1/hexora-dat.1; do
     WARN=$(groff -k -man -Tutf8 -ww -z "$USR/share/man/$P" 2>&1)
