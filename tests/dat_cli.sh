@@ -72,6 +72,15 @@ expect 0 "$DAT" pack - -o "$TMP/stdin.dat" < <(printf '%%%% 1 Qian\nline\n')
 cmp -s "$TMP/one.dat" "$TMP/stdin.dat" || fail "pack - wrote $(od -c "$TMP/stdin.dat" | head -2)"
 expect 1 "$DAT" pack - -o "$TMP/stdin.dat" < <(printf '%%%% 1 Qian\nx\ty\n'); has err "standard input:2:2: a tab"
 
+# Without a file, show N reads the book that HEXORA_BOOK names, as the program would.
+(cd "$TMP" && HEXORA_BOOK=ru exec "$DAT" show 2) >"$TMP/out" 2>"$TMP/err" || fail "HEXORA_BOOK=ru show 2: $(cat "$TMP/err")"
+grep -q "^2\. Кунь" "$TMP/out" || fail "HEXORA_BOOK=ru show 2 did not show the Russian book: $(head -1 "$TMP/out")"
+(cd "$TMP" && HEXORA_BOOK="$TMP/one.dat" exec "$DAT" show 1) >"$TMP/out" 2>"$TMP/err"
+[ "$(cat "$TMP/out")" = line ] || fail "HEXORA_BOOK=FILE show 1: $(cat "$TMP/out" "$TMP/err")"
+(cd "$TMP" && HEXORA_BOOK=nowhere.dat exec "$DAT" show 1) >"$TMP/out" 2>"$TMP/err"
+[ $? = 1 ] || fail "HEXORA_BOOK of no file: not status 1"
+has err "hexora-dat: HEXORA_BOOK: cannot open the book nowhere.dat: No such file or directory"
+
 # In a folder that was removed, show N finds the book as the program does, or says where it
 # looked.
 mkdir "$TMP/gone"

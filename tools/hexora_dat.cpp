@@ -34,7 +34,8 @@ const std::string usage =
     "       hexora-dat unpack FILE           write a data file's source to standard output\n"
     "       hexora-dat check FILE            report what would go wrong on the screen\n"
     "       hexora-dat show [FILE] N         hexagram N (1 to " + std::to_string(dat_hexagrams) + ") as the screen shows it;\n"
-    "                                        without FILE, hexora.dat where the program finds it\n"
+    "                                        without FILE, the book the program reads (HEXORA_BOOK,\n"
+    "                                        or hexora.dat where the program finds it)\n"
     "       hexora-dat show [FILE] N.P       the text of line P (1 to 6, 7: all lines) of hexagram N,\n"
     "                                        from the line file beside FILE (hexora.lin by hexora.dat)\n"
     "SOURCE or FILE \"-\" reads standard input; -o - writes standard output\n"
@@ -263,13 +264,19 @@ std::string current_folder() {
   return std::string("the current folder (") + strerror(errno) + ")";
 }
 
-// FILE empty: hexora.dat where the program finds it.
+// FILE empty: the data file the program would read, the book HEXORA_BOOK names or else
+// hexora.dat where the program finds it.
 int show(std::string file, const std::string &number) {
   std::optional<std::pair<int, int>> key = lin_key_of(number);
   std::optional<int> n = key ? std::optional<int>(key->first) : hexagram_number(number);
   if (key && !lin_lines_allowed(key->first, key->second))
     return usage_error("no line record " + shown(number) + ": places are 1 to 6, 7 in 1 and 2, words 0.1 to 0.4");
   if (!n || (*n < 1 && !key)) return usage_error("no hexagram number: " + shown(number));
+  if (file.empty() && getenv("HEXORA_BOOK") && *getenv("HEXORA_BOOK")) {
+    std::string why;  // the book the program would consult
+    file = data_finder::named_book(getenv("HEXORA_BOOK"), data_finder::installed_dir(), why);
+    if (file.empty()) return failure("HEXORA_BOOK: " + why);
+  }
   if (file.empty()) {
     std::string installed = data_finder::installed_dir();
     file = data_finder::find("hexora.dat", installed);
