@@ -23,6 +23,10 @@ for F in bin/hexora bin/hexora-dat share/hexora/hexora.dat share/hexora/ru/hexor
 done
 [ -x "$USR/bin/hexora-dat" ] || fail "bin/hexora-dat is not executable"
 [ ! -e "$USR/bin/fontimage" ] || fail "fontimage is installed"
+if [ -e "$USR/bin/hexora-window" ]; then
+  [ "$(cat "$USR/share/man/man6/hexora-window.6" 2>/dev/null)" = ".so man6/hexora.6" ] ||
+    fail "hexora-window(6) is not hexora(6)"
+fi
 grep -q "^MIT License" "$USR/share/doc/hexora/LICENSE" || fail "share/doc/hexora/LICENSE is not the MIT licence"
 "$USR/bin/hexora" --version | grep -qF "share/doc/hexora/LICENSE" || fail "hexora --version does not name the licence's file"
 if command -v groff >/dev/null; then
