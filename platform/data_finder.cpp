@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the data file is found.
 #include "data_finder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the data file is found: in the current directory first, in any letter case (HEXORA.DAT
 // from a DOS disk), then in the installed data directory beside the executable. Used by the
 // machine's file open and by `hexora-dat show`, so both find the same file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC services of pc.h on the machine state that every back end shares: video memory and
 // mode, the BIOS keyboard buffer and key read, console output, the data file, the exit.
 #include "backend.h"

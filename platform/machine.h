@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine state that every back end shares, and the calls a back end makes into it.
 // machine.cpp implements the PC services of pc.h on this state; a back end (terminal, window,
 // the scripted PC of the tests) is the adapter, keyboard, clock and console behind them, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process: sets up the machine and its back end, runs the program, and ends with its
 // result through the same exit as every other way out.
 #include "backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of the programs (hexora, hexora-window, the page's module), read in one
 // place before any back end starts: what a run asks for, or the help, the version, or the
 // usage error that ends it before anything is shown.

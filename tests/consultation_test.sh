@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A back end that reads its keys from standard input (the null one, or a new one made from it)
 # runs whole consultations on them: six keys cast, the screen until one more, then status 0;
 # with no key at all, the prompt, the note and status 4; a data file that opens but cannot be

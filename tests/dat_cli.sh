@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # hexora-dat on the command line: statuses and usage, pack's errors and its all-or-nothing
 # write, unpack and pack round trips of the built books, check, and show with and without a
 # file. Usage: dat_cli.sh HEXORA_DAT DATA_DIR (the built share/hexora).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # An install of the build tree into a scratch DESTDIR: every file in its place, the installed
 # hexora-dat finds the installed book from any folder and the Russian book from its own, the
 # installed hexora starts from any folder and, in a terminal (under tmux, when there is one),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the data file finder: where the installed data directory is, from the executable's
 // absolute path; which entry of the name it takes; names as messages show them.
 #include "data_finder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interpretation look-up: small data files, their bytes spelled out, with the requested
 // number and the lines the look-up leaves.
 #include "HEXORA.h"

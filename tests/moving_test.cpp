@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole reading: each line's value from its poll count, the relating hexagram, and the
 // screens of the moving lines and of the relating hexagram, on the scripted PC.
 #include "HEXORA.h"

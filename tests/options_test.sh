@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The command line of a program (hexora, hexora-window, hexora-null), run on a pseudo-terminal
 # of its own (script(1)) that is its controlling terminal and its standard input, with its
 # standard output and error in files: the help, the version, each usage error and each book that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A packager's build: BUILD_TESTING off, with neither GoogleTest, Google Benchmark nor SDL2 to be
 # found. It builds the programs and the books, and installs them with the manual pages, nothing
 # else. Then the default configuration without GoogleTest: it configures without the tests,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole consultations of the terminal back end on a pseudo-terminal whose other side is the
 // test terminal: a UTF-8 one, an East Asian one that draws ambiguous characters two columns
 // wide, an 8-bit one that reads bytes 80h-9Fh as controls, a VT100 that ignores the alternate

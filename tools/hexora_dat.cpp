@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hexora-dat, the data file tool: packs a book's UTF-8 source into the data file that the
 // program reads, unpacks a data file back to its source, checks a data file as the program
 // reads it, and shows one hexagram's screen as text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line file as the program reads it, and what check finds wrong with it.
 #include "linefile.h"
 
