@@ -16,7 +16,8 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 command -v script >/dev/null || { echo "script(1) is missing: skipped"; exit 77; }
 TRACE=
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-  TRACE="strace -f -o $TMP/trace -e trace=ioctl"
+  # LeakSanitizer cannot run under a tracer; the leak check is the other tests' business.
+  TRACE="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o $TMP/trace -e trace=ioctl"
 else
   echo "# strace cannot trace here: the terminal's modes are not watched"
 fi
