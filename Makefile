@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two commands: `make run` runs a consultation, `make test` runs every test. Each first
 # installs what this machine lacks for it (setup.sh), then builds.
 BUILD   ?= build

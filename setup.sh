@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What Hexora needs on this machine, and its installation through the system's package manager.
 #   setup.sh program   what building and running the programs needs (`make run`)
 #   setup.sh web       that, and what the browser build needs (`make web`)

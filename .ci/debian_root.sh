@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's two commands, exactly as a newcomer types them, in a fresh minimal Debian root:
 #   debian_root.sh [SUITE [DIR]]     SUITE: trixie (the default), bookworm, ...
 # It makes the root with debootstrap (minbase, with make, git and ca-certificates) from the

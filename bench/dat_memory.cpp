@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory hexora-dat needs: the peak resident size of check and show on a 2 GB sparse file
 // (zeros: one header line that never ends) beside the same on the shipped book; and of pack on
 // the book's source, on the largest source it takes (comments up to 1 MiB, then the book) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fairness benchmarks share: a keyboard thread that enters keys through the machine's
 // interrupt at random moments, slept or busy-waited between keys, and the statistics of the
 // shares they measure.

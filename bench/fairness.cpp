@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Is the casting fair? Casts through the real ROLL, with keys entered by an interrupt thread
 // at random moments spread over microseconds to milliseconds, far above the time of one poll:
 // the share of yin lines in each of the six places with a 99.9% interval, and a chi-square test

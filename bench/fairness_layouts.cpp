@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Is the parity fair wherever the compiler puts the poll loop? ROLL and the plain poll (the same
 // loop without the platform's fence; "apart" with its two words on cache lines of their own),
 // each compiled at several shifts of the loop within a 64-byte line of code, wait for keys that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Are the moving lines fair? Casts through the real ROLL, with keys entered by an interrupt
 // thread at random moments, and gives each count the values of both methods: the share of each
 // of 6, 7, 8 and 9 in each of the six places with its 99.9% interval (three coins: 1/8, 3/8,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Is the casting fair as a person meets it? Whole consultations of the built program, each on a
 // pseudo-terminal of its own that is its controlling terminal and keyboard, with six keys typed
 // at a person's pace (40 to 200 ms apart at random; letters, arrow keys and Cyrillic letters,

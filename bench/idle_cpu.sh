@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What hexora costs while it waits on its result screen: it runs a consultation in a detached
 # tmux pane, waits until the title has come to rest, then measures over SECONDS of wall time
 # the processor time of all its threads, the write calls it makes and how often its threads

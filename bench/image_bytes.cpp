@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page costs as a terminal's image: the bytes of the first page, of one step of the
 // title marquee and of the page at rest, in sixel and in the kitty protocol, at the cell sizes
 // of a few terminals; and the time the image writer takes from video memory to those bytes.

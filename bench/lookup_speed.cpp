@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How fast the look-up reads a huge data file, beside md5sum reading the same bytes: a 500 MB
 // file of records whose asked-for record stands at its end, and a 2 GB sparse file (zeros: one
 // header line that never ends). Both files are made here, in the temporary directory, and

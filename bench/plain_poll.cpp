@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poll as ROLL would be without the platform's fence: two relaxed loads, a compare and an
 // increment, in a function of ROLL's own shape. plain_poll reads the machine's head and tail
 // words, which share a cache line; apart_poll reads a pair of its own two lines apart, into

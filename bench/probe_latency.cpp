@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal probe across slow lines: the program behind the slow line of the tests, on a
 // pseudo-terminal whose other side is the test terminal (a UTF-8 one that answers as xterm
 // does). For a near terminal, 150 ms and 750 ms away one way (the slow line holds the whole

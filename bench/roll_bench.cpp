@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How fast ROLL polls the keyboard buffer, against the bare loop of the same two relaxed loads,
 // compare and increment without the platform's fence before the head's read. Each wait is ended
 // by a key that another thread enters 20 ms later; the figure is polls per second of waiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program that screen_cost runs on the terminal back end in place of the consultation: in
 // mode 6 it stores glyphs into one cell, each another than the last, 30 to 50 ms apart at
 // random, pausing between them as the program's title does. Each store is shown at the pause

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the screen costs. The terminal back end runs in a pseudo-terminal of 80x25: the bytes it
 // writes for one step of the title marquee against a full redraw of the screen, the time from a
 // store into video memory to its bytes on the terminal, and the processor time per second of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up as the user meets it: the program on a pseudo-terminal that is its controlling
 // terminal and its standard input, output and error (so /dev/tty opens and TERM names a
 // terminal with a description), from the fork to the first byte of the prompt on the terminal;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child process on a new pseudo-terminal of 80x25 that is its controlling terminal and its
 // standard input, output and error, as a program started at a terminal has: /dev/tty opens,
 // and keys typed on the master side are its keyboard. For the benchmarks that run the program.

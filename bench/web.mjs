@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser build's figures, in the system's headless Chromium or Firefox (HEXORA_ENGINE):
 // the poll in the worker (ROLL against the bare loop, and the yin share of casts entered by
 // timed key events), the download compressed, the bytes the server sends for the first visit

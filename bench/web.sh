@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The browser build's figures (bench/web.mjs) in headless Chromium and in Firefox, on the
 # build-web/ that `make web` leaves; an engine that is not installed (or emscripten) is skipped.
 set -uo pipefail

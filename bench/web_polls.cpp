@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poll in the browser's worker, for bench/web.mjs. First ROLL's polls per second against
 // the bare loop of the same two loads, each wait ended by a key that a second thread enters
 // 20 ms after it began, the two taking turns; then the share of odd counts of each, over waits

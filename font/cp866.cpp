@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font's code page: CP866 as the program's glyphs draw it, and the way back from a
 // character to its code.
 #include "cp866.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font's code page: the Unicode character that the glyph of each code shows (CP866, with
 // the program's own glyphs at F2h-FBh), and the code that shows a character. The terminal, the
 // window's console, the data file tool and the tests read the font's characters from here.

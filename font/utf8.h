@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8, both ways: the one codec of the terminal, the key decoder, the window's console and
 // the data file tool.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes what the terminal back end does with a terminfo string capability: the first two
 // bytes are the numbers, the rest the capability. Filling it must never crash (a parameter read
 // as a pointer would); one that takes a string, or holds a NUL, gives nothing; one without any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the cell matcher: for any 8 bytes in a cell, the code it picks has a glyph no farther
 // from the cell than any other glyph, and the text it sends for that code holds no control
 // character: no C0, DEL or C1, and well-formed UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the data file tool's reader and its round trip. The first byte picks the hexagram
 // asked for, the rest is the data file. The reader must give the rows that the program's own
 // look-up leaves; check may find no problem only in a file that shows every hexagram; unpack

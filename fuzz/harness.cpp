@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz targets' exit and work directory, on top of the devices of no_keyboard.cpp.
 #include "harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets add to the devices of no_keyboard.cpp: an exit that is thrown, so a target can tell
 // that the program ended, and a work directory for the data file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the key decoder: whatever the bytes, the keystrokes it cuts are non-empty and give
 // back exactly the bytes, in order (but for the middle of a CSI longer than key_kept); and
 // bytes fed in any pieces (the first input byte picks the piece size) give the same keystrokes

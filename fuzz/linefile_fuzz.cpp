@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the data file tool's reader of the line file and its round trip. The first byte picks
 // the hexagram asked for, the rest is the line file. The reader must give the rows that the
 // program's own look-up leaves, for the hexagram and for the book's words; unpack must have

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the look-up: the first byte picks the hexagram asked for, the rest is the data file.
 // Whatever the file holds, the look-up must leave SN from 0 to 18 with every shown row
 // terminated within its 80 bytes, or one of its messages, and never touch rows 18 and 19.

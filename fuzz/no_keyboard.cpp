@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The devices of the fuzz targets, the benchmarks and the key reader's test: no display, and a
 // keyboard whose input has ended before it began, so a key read ends the run (status 4).
 #include "backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays a fuzz target's corpus without libFuzzer: every file given, or every file in each
 // directory given, is one input. Any failed check aborts, so the run fails.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract between the machine and a back end. The machine (machine.cpp) runs the PC
 // services of pc.h; a back end is the display, keyboard, clock and way out behind them, and
 // supplies the hooks below (BE_). It calls the machine through machine.h: PC_KEYIN for each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell matcher.
 #include "cellmap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cells of the graphics screen as text: which font code an 8x8 cell shows. Used by the
 // terminal back end.
 #pragma once

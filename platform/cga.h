@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CGA page of mode 6 as video memory holds it: two banks of scan lines, 80 bytes a line,
 // bit 7 the leftmost pixel, and a text cell's eight bytes spread over both banks. The back ends,
 // the tests and the benchmarks read video memory through these names and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-mode screen: console output as DOS writes it on 80x25 cells of the font.
 #include "console.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-mode screen that console output writes on, as the window and the browser show it.
 #pragma once
 

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: MIT
 // Where the data file is found.
 #include "data_finder.h"
 
 #include "utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +55,38 @@ std::string find(const std::string &name, const std::string &installed) {
   for (const std::string &folder : folders(installed))
     if (std::string path = find_in(folder, name); !path.empty()) return path;
   return "";
+}
+
+std::string named_book(const std::string &name, const std::string &installed, std::string &why) {
+  std::string path = name;
+  if (name == "en" || name == "ru") {
+    if (installed.empty()) {
+      why = "the shipped book " + name + " cannot be found: the program's own folder is unknown";
+      return "";
+    }
+    path = installed + (name == "ru" ? "/ru/hexora.dat" : "/hexora.dat");
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot open the book " + shown(path) + ": " + strerror(errno);
+    return "";
+  }
+  struct stat st;
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  if (!regular) {
+    why = "the book " + shown(path) + " is not a regular file";
+    return "";
+  }
+  return path;
+}
+
+std::string line_file_beside(const std::string &path) {
+  if (path == "-" || path.empty()) return "";
+  size_t dot = path.size() >= 4 ? path.size() - 4 : std::string::npos;
+  if (dot != std::string::npos && path.compare(dot, 4, ".dat") == 0) return path.substr(0, dot) + ".lin";
+  if (dot != std::string::npos && path.compare(dot, 4, ".DAT") == 0) return path.substr(0, dot) + ".LIN";
+  return path + ".lin";
 }
 
 std::string shown(std::string_view name) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the data file is found: in the current directory first, in any letter case (HEXORA.DAT
 // from a DOS disk), then in the installed data directory beside the executable. Used by the
 // machine's file open and by `hexora-dat show`, so both find the same file.
@@ -24,6 +25,15 @@ std::string find_in(const std::string &folder, const std::string &name);
 
 // The first of folders(INSTALLED) that holds the file, as find_in gives it; "" when none does.
 std::string find(const std::string &name, const std::string &installed);
+
+// The data file of a book named on the command line: "en" and "ru" are the shipped books in
+// INSTALLED (hexora.dat and ru/hexora.dat), any other name a data file by its path. "" when it
+// is not a regular file that can be opened, and WHY says why.
+std::string named_book(const std::string &name, const std::string &installed, std::string &why);
+
+// The line file beside the data file PATH, as hexora-dat packs it: its name with .lin for .dat
+// (.LIN for .DAT), or .lin added; "" for standard input, "-".
+std::string line_file_beside(const std::string &path);
 
 // A name as a message shows it: each byte that is a control character (C0, DEL, C1) or no part
 // of well-formed UTF-8 escaped as ls -b escapes it (\n, \033, \377), and a backslash doubled,

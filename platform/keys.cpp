@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder and the reader thread of standard input.
 #include "keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard of the back ends that read standard input: a pure decoder that cuts bytes into
 // keystrokes, and the reader thread, the keyboard interrupt, that enters them into the BIOS
 // buffer. Nothing here knows about any display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC services of pc.h on the machine state that every back end shares: video memory and
 // mode, the BIOS keyboard buffer and key read, console output, the data file, the exit.
 #include "backend.h"
@@ -42,10 +43,14 @@ std::atomic<uint16_t> PC_KBHEAD{kb_start};
 std::atomic<uint16_t> PC_KBTAIL{kb_start};
 std::atomic<uint16_t> PC_KBBUF[(kb_end - kb_start) / 2];
 std::string PC_DATADIR;
+std::string PC_BOOK;
 int PC_MOVING;
 // A book is the folder its first file came from: a later file of the run (the line texts beside
 // the data file) is looked for there alone, never in another book's folder.
 static std::string book_folder;
+// A read of a data file failed: the screen shows what the program makes of it, and the run that
+// ends as if all went well ends with 3, the status of a data file that cannot be read.
+static std::atomic<bool> read_failed{false};
 
 // Moves on every keystroke entered and at the end of input: what a sleeping key read waits on.
 static std::atomic<uint32_t> key_event{0};
@@ -171,6 +176,7 @@ void PC_RESET(uint8_t mode) {
   handed_any = false;
   restoring = false;
   book_folder.clear();
+  read_failed = false;
 }
 
 uint8_t PC_GETMODE() {
@@ -340,6 +346,7 @@ void PC_RESTORE() {
 }
 
 void PC_EXIT(int status) {
+  if (status == 0 && read_failed) status = 3;
   if (pthread_equal(program, pthread_self())) hand_frame();  // the screen the program left
   PC_RESTORE();
   BE_QUIT(status & 0xFF);
@@ -350,6 +357,7 @@ void PC_EXIT(int status) {
 // The data file, read through a buffer of its own.
 struct DataFile : PC_FILE {
   int fd = -1;
+  std::string path;     // as the notes name it
   bool end = false;     // a read has met the end of the file
   bool err = false;     // a read has failed
   bool marked = false;  // the bytes in view stop at a 1Ah: the end comes after them
@@ -377,6 +385,7 @@ static DataFile *open_regular(const std::string &path, std::string &why) {
   }
   DataFile *f = new DataFile;
   f->fd = fd;
+  f->path = data_finder::shown(path);
   return f;
 }
 
@@ -384,6 +393,13 @@ static DataFile *open_regular(const std::string &path, std::string &why) {
 // over for a file in the next folder.
 PC_FILE *PC_FOPEN(const char *name) {
   Service s;
+  if (!PC_BOOK.empty()) {
+    std::string path = strcmp(name, "hexora.dat") == 0 ? PC_BOOK : data_finder::line_file_beside(PC_BOOK);
+    std::string why;
+    DataFile *f = open_regular(path, why);
+    if (!f) PC_NOTE("hexora: " + why);
+    return f;
+  }
   std::vector<std::string> tried = book_folder.empty() ? data_finder::folders(PC_DATADIR)
                                                        : std::vector<std::string>{book_folder};
   for (const std::string &folder : tried) {
@@ -413,8 +429,15 @@ int PC_FREFILL(PC_FILE *file) {
   while (!f->end && !f->err) {
     ssize_t n = read(f->fd, f->buf, sizeof f->buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      (n < 0 ? f->err : f->end) = true;
+    if (n < 0) {
+      int e = errno;
+      f->err = true;
+      read_failed = true;
+      PC_NOTE("hexora: cannot read " + f->path + ": " + strerror(e));
+      break;
+    }
+    if (n == 0) {
+      f->end = true;
       break;
     }
     uint8_t *end = f->buf + n;
@@ -441,9 +464,12 @@ int PC_FREFILL(PC_FILE *file) {
 int PC_FEOF(PC_FILE *f) { return static_cast<DataFile *>(f)->end; }
 int PC_FERROR(PC_FILE *f) { return static_cast<DataFile *>(f)->err; }
 
-int PC_FCLOSE(PC_FILE *f) {
+int PC_FCLOSE(PC_FILE *file) {
   Service s;
-  int r = close(static_cast<DataFile *>(f)->fd);
-  delete static_cast<DataFile *>(f);
+  DataFile *f = static_cast<DataFile *>(file);
+  int r = close(f->fd);
+  int e = errno;
+  if (r != 0) PC_NOTE("hexora: cannot close " + f->path + ": " + strerror(e));
+  delete f;
   return r;
 }

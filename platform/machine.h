@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine state that every back end shares, and the calls a back end makes into it.
 // machine.cpp implements the PC services of pc.h on this state; a back end (terminal, window,
 // the scripted PC of the tests) is the adapter, keyboard, clock and console behind them, and
@@ -40,6 +41,9 @@ bool PC_KEYS_CAN_COME();
 
 // Where the data file is looked for when the current directory has none ("" for nowhere).
 extern std::string PC_DATADIR;
+// The data file that the command line named (--book, HEXORA_BOOK), "" for none: it then stands
+// for hexora.dat wherever that would be found, and the line file is the one beside it.
+extern std::string PC_BOOK;
 
 // A line for standard error, written after the display is put back at exit. From any thread.
 void PC_NOTE(const std::string &line);

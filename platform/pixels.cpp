@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitor's pixels for the window and the browser: mode 6 video memory, the console's text
 // cells, and the frame geometry.
 #include "pixels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window back end shows, as the 640x200 pixels of the monitor: video memory in mode 6,
 // or in text mode the console as 80x25 cells of the program's font; and where that picture
 // goes in a window of any size. Pure functions of their input, used by window.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grammar of the terminal's answers.
 #include "replies.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's answers to questions about itself, as they come in on its keyboard: what a
 // cursor position report says, and which keystrokes no key makes. Used by the keyboard's
 // reader, which never enters such an answer as a key, and by the terminal's probe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lists of the signals that end the run, apart from the rest of the signals' work: the data
 // file tool takes them too, with nothing of the machine.
 #include "signals.h"

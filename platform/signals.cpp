@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals of the run: the handlers' installation, the re-raise, the ways out and the stop.
 #include "signals.h"
 

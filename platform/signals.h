@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end or stop the run: their lists, how a handler is installed, the re-raise
 // by the default action, and the ways out and the stop that every back end with a terminal
 // takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard mode of a terminal on standard input.
 #include "tty.h"
 

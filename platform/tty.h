@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input as the keyboard of a terminal: the keyboard mode and its one restore. Used by
 // every back end that reads its keys from standard input (the terminal, the window without a
 // display).

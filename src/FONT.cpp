@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen font. The glyphs are drawn below as pictures and turned into bytes while compiling.
 #include "FONT.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen font: one 8x8 glyph for each of the 256 byte codes, CP866 letters and box pieces.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hexora: one consultation of the Book of Changes. Six key presses cast a hexagram; the
 // graphics screen shows its interpretation from "hexora.dat" under a banner, and the title
 // scrolls in until a key closes the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The consultation: the driver, the interpretation look-up, the string writer, video mode
 // control and the title marquee, with the globals they share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The low-level primitives: ROLL and KBFLUSH on the BIOS keyboard buffer's head and tail
 // words, VADDR and PCHAR on the video memory of mode 6.
 #include "HEXORA_A.h"

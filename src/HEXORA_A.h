@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The low-level primitives: the timed key wait of the casting, the keyboard discard, and the
 // text cell addressing and glyph copy of the graphics screen.
 #pragma once

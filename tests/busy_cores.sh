@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command as on a small machine shared with other work: confined to two cores (so nproc
 # says 2), each also running a busy loop at the command's own priority. A test that passes here
 # and on an idle machine alike depends on events, not on the machine's speed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a 640x200 screen back as text, for the browser test: the screen's pixels come on
 // standard input as 200 lines of 80 bytes (bit 7 the leftmost pixel, a set bit lit), and each
 // 8x8 cell is printed as the character of the glyph it matches exactly, U+FFFD when it matches

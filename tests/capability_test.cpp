@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of terminfo capabilities as the terminal back end uses them: which ones it may fill
 // with numbers, what the filling gives, and padding removed.
 #include "capability.h"

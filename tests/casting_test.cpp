@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The casting: the King Wen table, the parity of the poll counts, ROLL and KBFLUSH on the
 // BIOS keyboard buffer.
 #include "HEXORA.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the cell matcher and of the characters the terminal shows for the font's 256 codes.
 #include "cellmap.h"
 

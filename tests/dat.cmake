@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The data file tool's tests: the reader against the program's own look-up, check, pack and
 # unpack, the shipped books, the command line, and an install into a scratch DESTDIR.
 add_executable(dat_tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped books: each packs, passes check, holds a record for every hexagram whose figure
 // is the hexagram that NMB gives for its number, whose trigrams line names the figure's two
 // halves, whose label is the King Wen name and whose title is the book's own; and each source

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // check: a table of broken data files, each with the problems that must be found in it, at
 // their lines and columns, and nothing else; clean files pass.
 #include "datafile.h"

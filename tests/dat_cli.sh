@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # hexora-dat on the command line: statuses and usage, pack's errors and its all-or-nothing
 # write, unpack and pack round trips of the built books, check, and show with and without a
 # file. Usage: dat_cli.sh HEXORA_DAT DATA_DIR (the built share/hexora).
@@ -20,15 +21,32 @@ expect() {
 has() { grep -qF -- "$2" "$TMP/$1" || fail "$1 lacks \"$2\": $(head -c 300 "$TMP/$1")"; }
 empty() { [ ! -s "$TMP/$1" ] || fail "$1 is not empty: $(head -c 300 "$TMP/$1")"; }
 
-# Usage: on standard error; 2 for a usage error, 0 when asked for.
-expect 2 "$DAT"; has err "usage: hexora-dat pack SOURCE -o FILE"; empty out
-expect 0 "$DAT" --help; has err "hexora-dat show [FILE] N"; empty out
+# Usage: without a command, on standard error; asked for, on standard output. A usage error is
+# one line that says what is wrong and where the help is, status 64, as for the programs.
+expect 64 "$DAT"; has err "usage: hexora-dat pack SOURCE -o FILE"; empty out
+for H in --help -h; do expect 0 "$DAT" $H; has out "usage: hexora-dat pack SOURCE -o FILE"; has out "hexora-dat show [FILE] N"; empty err; done
+expect 0 "$DAT" --version; has out "hexora-dat (Hexora) "; has out "MIT"; empty err
 for ARGS in "frobnicate" "pack" "pack a.txt" "pack -o x.dat" "pack a b -o x.dat" "unpack" "check a b" \
-            "show" "show 0" "show 65" "show x" "show 1.55" "show 3.7" "show 1.0" "show f.dat 1 2"; do
+            "show" "show 0" "show 65" "show x" "show 1.55" "show 3.7" "show 1.0" "show f.dat 1 2" "-x" "--nonsense"; do
   # shellcheck disable=SC2086
-  expect 2 "$DAT" $ARGS; has err "usage:"
+  expect 64 "$DAT" $ARGS; has err ". Try 'hexora-dat --help'."; empty out
+  [ "$(wc -l <"$TMP/err")" = 1 ] || fail "$ARGS: more than one line: $(cat "$TMP/err")"
 done
-expect 2 "$DAT" show "" 1; has err "usage:"  # an empty name is no file, not the one found
+expect 64 "$DAT" --nonsense; [ "$(cat "$TMP/err")" = "hexora-dat: unknown option '--nonsense'. Try 'hexora-dat --help'." ] ||
+  fail "--nonsense: $(cat "$TMP/err")"
+expect 64 "$DAT" show "" 1; has err "Try 'hexora-dat --help'"  # an empty name is no file, not the one found
+# The help and the version written whole, or said to fail: a full disk, a closed pipe.
+# A pipe that nobody reads: a FIFO opened for writing while this shell held it open for reading,
+# then closed on that side.
+for H in --help --version; do
+  "$DAT" $H >/dev/full 2>"$TMP/err"
+  S=$?; [ $S = 1 ] || fail "$H to /dev/full: status $S"
+  has err "hexora-dat: cannot write standard output: No space left on device"
+  rm -f "$TMP/pipe"; mkfifo "$TMP/pipe"; exec 4<>"$TMP/pipe" 5>"$TMP/pipe" 4<&-
+  "$DAT" $H >&5 2>"$TMP/err"
+  S=$?; exec 5>&-; [ $S = 1 ] || fail "$H into a closed pipe: status $S"
+  has err "hexora-dat: cannot write standard output: Broken pipe"
+done
 expect 1 "$DAT" check "$TMP/none.dat"; has err "cannot read $TMP/none.dat"
 
 # Only a regular file is read, at once, as the program reads its data file; "-" is standard
@@ -54,6 +72,15 @@ expect 0 "$DAT" unpack - <"$TMP/one.dat"; [ "$(cat "$TMP/out")" = $'%% 1 Qian\nl
 expect 0 "$DAT" pack - -o "$TMP/stdin.dat" < <(printf '%%%% 1 Qian\nline\n')
 cmp -s "$TMP/one.dat" "$TMP/stdin.dat" || fail "pack - wrote $(od -c "$TMP/stdin.dat" | head -2)"
 expect 1 "$DAT" pack - -o "$TMP/stdin.dat" < <(printf '%%%% 1 Qian\nx\ty\n'); has err "standard input:2:2: a tab"
+
+# Without a file, show N reads the book that HEXORA_BOOK names, as the program would.
+(cd "$TMP" && HEXORA_BOOK=ru exec "$DAT" show 2) >"$TMP/out" 2>"$TMP/err" || fail "HEXORA_BOOK=ru show 2: $(cat "$TMP/err")"
+grep -q "^2\. Кунь" "$TMP/out" || fail "HEXORA_BOOK=ru show 2 did not show the Russian book: $(head -1 "$TMP/out")"
+(cd "$TMP" && HEXORA_BOOK="$TMP/one.dat" exec "$DAT" show 1) >"$TMP/out" 2>"$TMP/err"
+[ "$(cat "$TMP/out")" = line ] || fail "HEXORA_BOOK=FILE show 1: $(cat "$TMP/out" "$TMP/err")"
+(cd "$TMP" && HEXORA_BOOK=nowhere.dat exec "$DAT" show 1) >"$TMP/out" 2>"$TMP/err"
+[ $? = 1 ] || fail "HEXORA_BOOK of no file: not status 1"
+has err "hexora-dat: HEXORA_BOOK: cannot open the book nowhere.dat: No such file or directory"
 
 # In a folder that was removed, show N finds the book as the program does, or says where it
 # looked.
@@ -87,7 +114,7 @@ for F in '1:4: hexagram number "0x10"' '2:4: hexagram number "6.4"' '3:4: hexagr
   has err "$TMP/forms.txt:$F is not one of 0 to 64 in decimal"
 done
 has err "4 errors"
-expect 2 "$DAT" show "$TMP/one.dat" 01; expect 2 "$DAT" show "$TMP/one.dat" " 1"; expect 2 "$DAT" show "$TMP/one.dat" +1
+expect 64 "$DAT" show "$TMP/one.dat" 01; expect 64 "$DAT" show "$TMP/one.dat" " 1"; expect 64 "$DAT" show "$TMP/one.dat" +1
 
 # A source in UTF-16 or UTF-32 is named as such, once.
 printf '%%%% 1 Qian\nline\n' | iconv -t UTF-16 >"$TMP/wide.txt"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # An install of the build tree into a scratch DESTDIR: every file in its place, the installed
 # hexora-dat finds the installed book from any folder and the Russian book from its own, the
 # installed hexora starts from any folder and, in a terminal (under tmux, when there is one),
@@ -18,11 +19,17 @@ DESTDIR=$TMP/root cmake --install "$BUILD" --prefix /usr >"$TMP/install.log" 2>&
   { cat "$TMP/install.log"; fail "cmake --install failed"; exit 1; }
 USR=$TMP/root/usr
 for F in bin/hexora bin/hexora-dat share/hexora/hexora.dat share/hexora/ru/hexora.dat \
-         share/man/man6/hexora.6 share/man/man1/hexora-dat.1; do
+         share/man/man6/hexora.6 share/man/man1/hexora-dat.1 share/doc/hexora/LICENSE; do
   [ -f "$USR/$F" ] || fail "$F is not installed"
 done
 [ -x "$USR/bin/hexora-dat" ] || fail "bin/hexora-dat is not executable"
 [ ! -e "$USR/bin/fontimage" ] || fail "fontimage is installed"
+if [ -e "$USR/bin/hexora-window" ]; then
+  [ "$(cat "$USR/share/man/man6/hexora-window.6" 2>/dev/null)" = ".so man6/hexora.6" ] ||
+    fail "hexora-window(6) is not hexora(6)"
+fi
+grep -q "^MIT License" "$USR/share/doc/hexora/LICENSE" || fail "share/doc/hexora/LICENSE is not the MIT licence"
+"$USR/bin/hexora" --version | grep -qF "share/doc/hexora/LICENSE" || fail "hexora --version does not name the licence's file"
 if command -v groff >/dev/null; then
   for P in man6/hexora.6 man1/hexora-dat.1; do
     WARN=$(groff -k -man -Tutf8 -ww -z "$USR/share/man/$P" 2>&1)

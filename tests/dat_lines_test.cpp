@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line file: what a source's line records pack into, beside a data file that stays as it
 // was; the errors; unpack's round trip; check; and the reader against the program's LFILE.
 #include "HEXORA.h"

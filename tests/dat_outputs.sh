@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # hexora-dat's outputs: what pack writes to for each kind of target, what it refuses to write
 # over, writes that fail (a full device, a full disk, a closed descriptor, a closed pipe), a
 # signal in the middle of a pack, and the memory that check and show need on a huge file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file reader against the program's own look-up: for every hexagram number, the
 // rows that SFILE leaves in TEXT are the rows look_up gives, on a table of tricky files and on
 // the fuzz seed corpora.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pack and unpack: the bytes a source packs into, the errors with their lines, and the round
 // trip: unpack says exactly when packing its source would not give the file back.
 #include "booksource.h"

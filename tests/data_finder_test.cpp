@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the data file finder: where the installed data directory is, from the executable's
 // absolute path; which entry of the name it takes; names as messages show them.
 #include "data_finder.h"
@@ -31,6 +32,38 @@ TEST(Installed_dir, of_this_test_is_beside_its_own_folder) {
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.front(), '/');
   EXPECT_EQ(dir.substr(dir.size() - 13), "/share/hexora");
+}
+
+// A book by its name: the shipped ones in the installed folder, any other a file, and every
+// name that is not a regular file that opens refused with its reason.
+TEST(Named_book, the_shipped_books_and_files_by_their_paths) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("hexora-books-" + std::to_string(getpid()));
+  fs::create_directories(dir / "ru");
+  std::ofstream(dir / "hexora.dat") << "AA\nen\n";
+  std::ofstream(dir / "ru" / "hexora.dat") << "AA\nru\n";
+  std::ofstream(dir / "mine.dat") << "AA\nmine\n";
+  std::string d = dir.string();
+  struct Row {
+    std::string name, installed, path, why;
+  } rows[] = {
+      {"en", d, d + "/hexora.dat", ""},
+      {"ru", d, d + "/ru/hexora.dat", ""},
+      {d + "/mine.dat", d, d + "/mine.dat", ""},
+      {d + "/mine.dat", "", d + "/mine.dat", ""},
+      {"ru", d + "/none", "", "cannot open the book " + d + "/none/ru/hexora.dat: No such file or directory"},
+      {"en", "", "", "the shipped book en cannot be found: the program's own folder is unknown"},
+      {"de", d, "", "cannot open the book de: No such file or directory"},
+      {d, d, "", "the book " + d + " is not a regular file"},
+      {"/dev/null", d, "", "the book /dev/null is not a regular file"},
+      {"a\nb", d, "", "cannot open the book a\\nb: No such file or directory"},
+  };
+  for (const Row &r : rows) {
+    std::string why;
+    EXPECT_EQ(data_finder::named_book(r.name, r.installed, why), r.path) << r.name;
+    EXPECT_EQ(why, r.why) << r.name;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Shown_name, control_bytes_are_escaped_as_ls_b_shows_them) {

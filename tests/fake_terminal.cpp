@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test terminal: a VT100-like cell grid with the few sequences the back end uses.
 #include "fake_terminal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small terminal for the tests: it carries out the sequences that the terminal back end
 // sends for the terminfo entries the tests use (xterm, vt100, screen), keeps the cells it
 // shows, and answers the cursor question. How it reads bytes and how wide it draws a

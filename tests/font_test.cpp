@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the screen font: the glyphs that are fixed, the box pieces and how they join, the
 // look of the letters, and the font's map to Unicode.
 #include "FONT.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal's answers tell of its images, and how mode 6 is shown from them: real
 // terminals' answers, the multiplexers, the environment's choice.
 #include "graphics_probe.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the whole-run scripts share: a case's failures and checks, the waits, and the report of
 # a case. Sourced; the script defines T (its tmux server), DIR and CASE.
 

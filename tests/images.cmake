@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The page as a terminal's image, whole runs: xterm as a VT340 and kitty under Xvfb, each
 # screen read back cell by cell (some 60 s). Status 77 when every terminal is missing.
 if(TARGET screen_probe)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole runs of hexora in terminals that draw images, on a virtual X server: xterm as a VT340
 # (sixel) and kitty (its own protocol, drawn by software GL). Each screen is read back from the
 # terminal's window and each 8x8 cell of the page matched against the font (screen_probe): rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the keyboard of standard input: the decoder's cut of bytes into keystrokes, and the
 // reader that enters them into the BIOS buffer and reports the end of input.
 #include "keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interpretation look-up: small data files, their bytes spelled out, with the requested
 // number and the lines the look-up leaves.
 #include "HEXORA.h"
@@ -115,16 +116,64 @@ TEST(Look_up, a_failed_close_after_damage_adds_its_line) {
   fail_next_close = false;
 }
 
-TEST(Look_up, a_failed_read_stops_with_the_damage_message) {
+// The screen keeps the damage message; standard error says why, and the status is that of a
+// data file that cannot be read.
+TEST(Look_up, a_failed_read_stops_with_the_damage_message_and_status_3) {
   TempDir d;
   d.write("hexora.dat", "AA\nfound\n");
   asked = 1;
   fail_data_reads = true;
+  testing::internal::CaptureStderr();
   Outcome r = run_script(Script{}, [] { SFILE(asked); });
+  std::string err = testing::internal::GetCapturedStderr();
   fail_data_reads = false;
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(err, "hexora: cannot read ./hexora.dat: Input/output error\n");
   ASSERT_EQ(SN, 1);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(TEXT[0])), bad);
+  r = run_script(Script{}, [] { SFILE(asked); });
+  EXPECT_EQ(r.status, 0) << "the next run's reads do not fail";
+}
+
+TEST(Look_up, a_failed_close_is_said_on_standard_error) {
+  fail_next_close = true;
+  Lookup l = look_up("AA\nok\n", 1);
+  EXPECT_EQ(l.err, "hexora: cannot close ./hexora.dat: Input/output error\n");
+  EXPECT_EQ(l.status, 0) << "the record was read whole";
+}
+
+// A book named on the command line stands for hexora.dat, wherever one is; its line file is the
+// one beside it by its name; and one that is gone by the look-up is said as a data file is.
+TEST(Named_book, wins_over_the_current_directory_and_brings_its_line_file) {
+  TempDir books;
+  books.write("mine.dat", "AA\nnamed\n");
+  books.write("mine.lin", "AAA\nits own line\n");  // the text of the bottom line of 1
+  books.write("hexora.lin", "AAA\nnot this one\n");
+  {
+    TempDir here;
+    here.write("hexora.dat", "AA\nhere\n");
+    here.write("hexora.lin", "AAA\nnot this one either\n");
+    PC_BOOK = books.path + "/mine.dat";
+    Outcome r = run_script(Script{}, [] {
+      SFILE(1);
+      LFILE(1);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_STREQ(reinterpret_cast<char *>(TEXT[0]), "named");
+    EXPECT_EQ(LFOUND, 1);
+    ASSERT_EQ(LN[1], 1);
+    EXPECT_STREQ(reinterpret_cast<char *>(LTEXT[1][0]), "its own line") << "mine.lin, not a hexora.lin";
+
+    PC_BOOK = books.path + "/gone.dat";
+    Script sc;
+    sc.keys = {{Key::on_keyread}};
+    testing::internal::CaptureStderr();
+    r = run_script(sc, [] { SFILE(1); });
+    std::string err = testing::internal::GetCapturedStderr();
+    PC_BOOK.clear();
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(err, "hexora: cannot open " + books.path + "/gone.dat: No such file or directory\n");
+  }
 }
 
 TEST(Look_up, the_current_directory_wins_over_the_installed_one) {

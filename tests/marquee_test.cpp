@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The closing screen on the virtual clock: the interpretation rows, the title marquee of
 // row 21 and the closing key.
 #include "HEXORA.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole reading: each line's value from its poll count, the relating hexagram, and the
 // screens of the moving lines and of the relating hexagram, on the scripted PC.
 #include "HEXORA.h"
@@ -58,26 +59,60 @@ TEST(Relating_hexagram, is_the_cast_one_with_its_moving_lines_flipped) {
   for (const Case &c : cases) EXPECT_EQ(RELATE(c.code, c.moves), c.number) << c.code << " " << c.moves;
 }
 
-TEST(Options, moving_and_its_methods) {
+TEST(Options, the_table_of_the_command_line) {
+  using O = options::Options;
   struct Case {
     std::vector<const char *> args;
+    const char *env_book;  // HEXORA_BOOK
+    O::Action action;
     int moving;
+    std::string book, error;
   } cases[] = {
-      {{}, 0},
-      {{"--moving"}, 1},
-      {{"--moving=coins"}, 1},
-      {{"--moving=yarrow"}, 2},
-      {{"--moving=yarrow", "--moving"}, 1},
-      {{"--moving=sticks"}, 0},  // unknown, passed over as every other argument
-      {{"-m"}, 0},
-      {{"x", "--moving=yarrow", "y"}, 2},
+      {{}, nullptr, O::run, 0, "", ""},
+      {{"--moving"}, nullptr, O::run, 1, "", ""},
+      {{"--moving=coins"}, nullptr, O::run, 1, "", ""},
+      {{"--moving=yarrow"}, nullptr, O::run, 2, "", ""},
+      {{"--moving=yarrow", "--moving"}, nullptr, O::run, 1, "", ""},
+      {{"--book", "ru"}, nullptr, O::run, 0, "ru", ""},
+      {{"--book=my.dat", "--moving=yarrow"}, nullptr, O::run, 2, "my.dat", ""},
+      {{"--book=en", "--book", "ru"}, nullptr, O::run, 0, "ru", ""},
+      {{}, "ru", O::run, 0, "ru", ""},
+      {{"--book", "en"}, "ru", O::run, 0, "en", ""},
+      {{"--book", "--help"}, nullptr, O::run, 0, "--help", ""},  // the book's name, as given
+      {{"-h"}, nullptr, O::help, 0, "", ""},
+      {{"--moving", "--help", "--version"}, nullptr, O::help, 1, "", ""},
+      {{"--version"}, nullptr, O::version, 0, "", ""},
+      {{"--moving=sticks"}, nullptr, O::usage_error, 0, "", "--moving takes coins or yarrow, not 'sticks'"},
+      {{"--moving="}, nullptr, O::usage_error, 0, "", "--moving takes coins or yarrow, not ''"},
+      {{"--moving", "yarrow"}, nullptr, O::usage_error, 0, "", "unexpected argument 'yarrow'"},
+      {{"-m"}, nullptr, O::usage_error, 0, "", "unknown option '-m'"},
+      {{"--Help"}, nullptr, O::usage_error, 0, "", "unknown option '--Help'"},
+      {{"--"}, nullptr, O::usage_error, 0, "", "unknown option '--'"},
+      {{"--help", "--nonsense"}, nullptr, O::usage_error, 0, "", "unknown option '--nonsense'"},
+      {{"--x\033[2J"}, nullptr, O::usage_error, 0, "", "unknown option '--x\\033[2J'"},
+      {{"--book"}, nullptr, O::usage_error, 0, "", "--book needs a book: en, ru or a data file"},
+      {{"--book="}, "ru", O::usage_error, 0, "", "--book needs a book: en, ru or a data file"},
   };
   for (const Case &c : cases) {
     std::vector<char *> argv{const_cast<char *>("hexora")};
     for (const char *a : c.args) argv.push_back(const_cast<char *>(a));
     argv.push_back(nullptr);
-    EXPECT_EQ(options::parse(int(argv.size() - 1), argv.data()).moving, c.moving) << argv.size();
+    std::string name = c.args.empty() ? "(none)" : c.args[0];
+    O o = options::parse(int(argv.size() - 1), argv.data(), c.env_book);
+    EXPECT_EQ(o.action, c.action) << name;
+    EXPECT_EQ(o.error, c.error) << name;
+    if (o.action == O::usage_error) continue;
+    EXPECT_EQ(o.moving, c.moving) << name;
+    EXPECT_EQ(o.book, c.book) << name;
   }
+}
+
+TEST(Options, the_program_s_name_in_its_messages) {
+  EXPECT_EQ(options::program_name("/usr/games/hexora-window"), "hexora-window");
+  EXPECT_EQ(options::program_name("hexora"), "hexora");
+  EXPECT_EQ(options::program_name(""), "hexora");
+  EXPECT_EQ(options::program_name(nullptr), "hexora");
+  EXPECT_EQ(options::usage("hexora-window").rfind("Usage: hexora-window [", 0), 0u);
 }
 
 std::string dat_record(int n, const std::vector<std::string> &lines) {

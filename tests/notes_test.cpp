@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's notes for standard error: added from any thread while the exit writes them out
 // on another, each written once and whole, in the order each thread added its own.
 #include "machine.h"

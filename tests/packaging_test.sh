@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A packager's build: BUILD_TESTING off, with neither GoogleTest, Google Benchmark nor SDL2 to be
 # found. It builds the programs and the books, and installs them with the manual pages, nothing
 # else. Then the default configuration without GoogleTest: it configures without the tests,
@@ -26,14 +27,14 @@ B=$TMP/package
   { cat "$TMP/log"; fail "the packager's build failed"; exit 1; }
 
 # What the build installs: the programs it built (every one of them, and no test's, benchmark's
-# or fuzz target's), the books and the manual pages, nothing else.
+# or fuzz target's), the books, the manual pages and the licence, nothing else.
 GOT=$(cd "$TMP/root/usr" && find . -type f -o -type l | sed 's|^\./||' | sort)
 for want in bin/hexora bin/hexora-dat share/hexora/hexora.dat share/hexora/ru/hexora.dat \
-            share/man/man1/hexora-dat.1 share/man/man6/hexora.6; do
+            share/man/man1/hexora-dat.1 share/man/man6/hexora.6 share/doc/hexora/LICENSE; do
   grep -qx "$want" <<<"$GOT" || fail "$want was not installed"
 done
-OTHER=$(grep -v -e '^bin/' -e '^share/hexora/' -e '^share/man/man[16]/' <<<"$GOT")
-[ -z "$OTHER" ] || fail "installed besides the programs, books and manual pages:"$'\n'"$OTHER"
+OTHER=$(grep -v -e '^bin/' -e '^share/hexora/' -e '^share/man/man[16]/' -e '^share/doc/hexora/LICENSE$' <<<"$GOT")
+[ -z "$OTHER" ] || fail "installed besides the programs, books, manual pages and licence:"$'\n'"$OTHER"
 BUILT=$(cd "$B" && find . -path '*/CMakeFiles' -prune -o -type f -perm -u+x -print | sed 's|^\./||' | sort)
 [ "$BUILT" = "$(grep '^bin/' <<<"$GOT")" ] ||
   fail "built programs:"$'\n'"$BUILT"$'\n'"installed:"$'\n'"$(grep '^bin/' <<<"$GOT")"

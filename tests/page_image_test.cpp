@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as the terminal's image: the frame's pixels at several cell sizes, the sixel and
 // kitty bytes decoded back to pixels by small decoders of this test's own, and what the image
 // writer sends for the first page, a marquee step and a page at rest, played on a model

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitor's pixels: where each byte of mode 6 video memory shows, the console's text cells
 // and their pixels, and the frame of the picture in a window.
 #include "FONT.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the screen of a hexora-window back from the X server, for the window's end-to-end
 // test: prints its 25 rows of 8x8 cells as the font's characters, found by comparing each
 // cell's pixels with the glyphs, or asks the window to close, as a window manager's close

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the frame writer: what it sends for the cases that matter (a marquee step, a
 // changed cell and its right neighbour, the bottom-right cell, the parked cursor, the
 // line-drawing set), and a small terminal that carries out what it sends, so that random

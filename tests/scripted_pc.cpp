@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted PC's back end and its run harness.
 #include "scripted_pc.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted PC: the back end of the tests. Its keyboard interrupt thread enters keys at
 // chosen moments, its adapter takes mode 6 or stays in a monochrome mode, its pause runs on a
 // virtual clock, and a run's exit status, console output and screens are captured.

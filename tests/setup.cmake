@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The set-up script's choices on machines of every kind, and a packager's build without the
 # tests' tools. Neither runs code of the build (the packager's builds the programs anew): the
 # sanitizer builds leave them out (label unsanitized).

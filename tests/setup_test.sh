@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # setup.sh's choices as a function of what the machine has: which packages it installs, how,
 # and what it says when it cannot, with the probes, root, sudo and the installer replaced, so
 # nothing is installed. Then its real probes and installer against stand-in commands, and this

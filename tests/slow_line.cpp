@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A slow line between a terminal and a program, for the tests and benchmarks: it runs COMMAND
 // on a pseudo-terminal of its own and passes bytes both ways, the terminal's to the program
 // late (as a distant link delays them), the program's to the terminal at a limited rate (as a

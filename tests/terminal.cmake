@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The terminal back end's tests (named terminal.): what the terminal is sent, and whole
 # consultations under tmux, in other real terminals and locales, and on a pseudo-terminal against
 # a test terminal; with the core's key decoder and reader and cell matcher that it uses (core.).

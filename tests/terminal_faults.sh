@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole runs of hexora under hostile conditions, in a real terminal under tmux (the harness of
 # terminal_test.sh): closed standard descriptors, every kind of ending signal in each phase of a
 # run, data files that are not files or cannot be opened, a terminal that stops reading, keys

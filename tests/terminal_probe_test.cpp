@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the terminal's answers: which keystrokes no key makes, what the cursor reports after
 // the runs of characters tell, and the hand-over from the keyboard's reader to the back end,
 // where a cursor report is one only while the terminal owes one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole consultations of the terminal back end on a pseudo-terminal whose other side is the
 // test terminal: a UTF-8 one, an East Asian one that draws ambiguous characters two columns
 // wide, an 8-bit one that reads bytes 80h-9Fh as controls, a VT100 that ignores the alternate
@@ -204,6 +205,33 @@ TEST(Consultation_on_a_pty, a_utf8_terminal_gets_the_font_in_utf8) {
   EXPECT_EQ(c.close(), 0);
   EXPECT_FALSE(t.on_alternate_screen());
   EXPECT_TRUE(t.cursor_shown());
+}
+
+// A book named by --book or HEXORA_BOOK wins over the damaged hexora.dat of the current
+// directory, and --book over HEXORA_BOOK; without either the current directory's file is read.
+// Row 2 of each record names the trigrams in the book's language.
+TEST(Consultation_on_a_pty, the_book_by_its_name) {
+  struct Case {
+    const char *shell, *row2;
+    int cells;  // of row2
+  } cases[] = {
+      {"exec \"$0\" --book ru", "Вверху:", 7},
+      {"HEXORA_BOOK=ru exec \"$0\"", "Вверху:", 7},
+      {"HEXORA_BOOK=ru exec \"$0\" --book=en", "Above:", 6},
+      {"HEXORA_BOOK= exec \"$0\"", "", 0},
+  };
+  for (const Case &k : cases) {
+    std::string shell = std::string("printf 'BS\\r\\n' >hexora.dat && ") + k.shell;
+    Consultation c({}, "xterm-256color", "C.UTF-8", {}, shell);
+    ASSERT_TRUE(c.cast_until_title()) << k.shell << ": " << c.terminal().text(20, 0, 80);
+    FakeTerminal &t = c.terminal();
+    if (k.cells) {
+      EXPECT_EQ(t.text(1, 0, k.cells), k.row2) << k.shell;
+    } else {
+      EXPECT_EQ(t.text(0, 0, 13), "■■■ FATAL ■■■") << k.shell << ": the current directory's file";
+    }
+    EXPECT_EQ(c.close(), 0) << k.shell;
+  }
 }
 
 TEST(Consultation_on_a_pty, a_utf8_terminal_in_the_c_locale_is_found_out_and_gets_utf8) {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole runs of hexora in a real terminal: each case starts it in a detached tmux pane, types
 # into the pane, reads the screen back from it, and checks the exit status and that the
 # terminal is left as it was (stty -g, the alternate screen left, the cursor shown).

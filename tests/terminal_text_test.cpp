@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the choice of bytes for the font's characters: a table of locale, terminal answer,
 // line-drawing set and character, what no terminal may be sent, and the locale's own sets
 // read from real locales.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole runs of hexora in real terminals of other kinds and locales: xterm on a virtual X
 # server in the C locale, in KOI8-R, and drawing East Asian ambiguous characters two columns
 # wide; GNU screen, which ignores the alternate screen, inside a tmux pane; and TERM=vt100 in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Video mode control, the fallback without graphics, and the text cells of mode 6.
 #include "FONT.h"
 #include "HEXORA.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser build's tests: its server (Node.js alone), and the page of `make web`
 # (build-web/) in the system's headless Chromium and in its Firefox, driven by puppeteer-core
 # and checked by axe-core from the pinned lock file, which the first test installs into the

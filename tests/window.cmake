@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The window back end's tests (window.): end-to-end runs of hexora-window without a display and
 # under Xvfb; with the core's pixels that it draws (core.).
 add_executable(pixels_tests pixels_test.cpp)

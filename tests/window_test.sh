@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end runs of hexora-window.
 #   window_test.sh no-display EXE      without a display: the keys come from standard input,
 #                                      mode 6 is not taken, the fallback lines and status 2;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packing a book's UTF-8 source into a data file, and unpacking a data file back to a source.
 #include "booksource.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UTF-8 source of a book, which people write in an editor, and the data file packed from
 // it. A source is lines that end at LF: "#" comment lines before the first record, then the
 // records, each a header line "%% N" (N in decimal, then the line's end or a space and a label)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file as the program reads it, and what check finds wrong with it.
 #include "datafile.h"
 

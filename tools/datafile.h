@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file as the program reads it: a pure reader that follows the look-up of
 // src/HEXORA.cpp step for step (CR bytes dropped, the first 1Ah ends the file, a header line of
 // number byte 40h + n and count byte 40h + lines, a line ending at LF and keeping 79 bytes),

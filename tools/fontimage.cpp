@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the screen font as one picture for a reviewer: the 16 x 16 glyphs, white on black, each
 // pixel enlarged, a grey grid between the cells and the hex digits of the codes along the top
 // and left edges. Usage: fontimage OUT.png or fontimage OUT.pbm.

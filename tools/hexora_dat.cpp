@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hexora-dat, the data file tool: packs a book's UTF-8 source into the data file that the
 // program reads, unpacks a data file back to its source, checks a data file as the program
 // reads it, and shows one hexagram's screen as text.
@@ -6,6 +7,7 @@
 #include "cp866.h"
 #include "datafile.h"
 #include "linefile.h"
+#include "options.h"
 #include "pack_target.h"
 
 #include <algorithm>
@@ -33,17 +35,22 @@ const std::string usage =
     "       hexora-dat unpack FILE           write a data file's source to standard output\n"
     "       hexora-dat check FILE            report what would go wrong on the screen\n"
     "       hexora-dat show [FILE] N         hexagram N (1 to " + std::to_string(dat_hexagrams) + ") as the screen shows it;\n"
-    "                                        without FILE, hexora.dat where the program finds it\n"
+    "                                        without FILE, the book the program reads (HEXORA_BOOK,\n"
+    "                                        or hexora.dat where the program finds it)\n"
     "       hexora-dat show [FILE] N.P       the text of line P (1 to 6, 7: all lines) of hexagram N,\n"
     "                                        from the line file beside FILE (hexora.lin by hexora.dat)\n"
     "SOURCE or FILE \"-\" reads standard input; -o - writes standard output\n"
     "A source's line records (\"%% N.P\") are packed into the line file beside FILE; unpack and\n"
     "check read it too, where it is\n";
 
+// A wrong command line: one line that says what is wrong, or with no command at all the usage,
+// on standard error; the status of every usage error of the programs.
 int usage_error(const std::string &why) {
-  if (!why.empty()) fprintf(stderr, "hexora-dat: %s\n", why.c_str());
-  fputs(usage.c_str(), stderr);
-  return 2;
+  if (why.empty())
+    fputs(usage.c_str(), stderr);
+  else
+    fprintf(stderr, "hexora-dat: %s. Try 'hexora-dat --help'.\n", why.c_str());
+  return options::usage_status;
 }
 
 int failure(const std::string &why) {
@@ -258,13 +265,19 @@ std::string current_folder() {
   return std::string("the current folder (") + strerror(errno) + ")";
 }
 
-// FILE empty: hexora.dat where the program finds it.
+// FILE empty: the data file the program would read, the book HEXORA_BOOK names or else
+// hexora.dat where the program finds it.
 int show(std::string file, const std::string &number) {
   std::optional<std::pair<int, int>> key = lin_key_of(number);
   std::optional<int> n = key ? std::optional<int>(key->first) : hexagram_number(number);
   if (key && !lin_lines_allowed(key->first, key->second))
     return usage_error("no line record " + shown(number) + ": places are 1 to 6, 7 in 1 and 2, words 0.1 to 0.4");
   if (!n || (*n < 1 && !key)) return usage_error("no hexagram number: " + shown(number));
+  if (file.empty() && getenv("HEXORA_BOOK") && *getenv("HEXORA_BOOK")) {
+    std::string why;  // the book the program would consult
+    file = data_finder::named_book(getenv("HEXORA_BOOK"), data_finder::installed_dir(), why);
+    if (file.empty()) return failure("HEXORA_BOOK: " + why);
+  }
   if (file.empty()) {
     std::string installed = data_finder::installed_dir();
     file = data_finder::find("hexora.dat", installed);
@@ -301,7 +314,8 @@ int show(std::string file, const std::string &number) {
 }
 
 // Standard output took all of it: flushed and closed without an error, or else the run fails
-// with the reason. A closed pipe has ended the run by SIGPIPE before this, quietly.
+// with the reason. A closed pipe has ended the run by SIGPIPE before this, quietly, but for
+// the help and the version, which say it.
 int output_checked(int status) {
   bool ok = fflush(stdout) == 0 && !ferror(stdout);
   int e = errno;
@@ -314,10 +328,15 @@ int output_checked(int status) {
 int run(const std::vector<std::string> &a) {
   if (a.empty()) return usage_error("");
   if (a[0] == "--help" || a[0] == "-h") {
-    fputs(usage.c_str(), stderr);
+    fputs(usage.c_str(), stdout);
+    return 0;
+  }
+  if (a[0] == "--version") {
+    fputs(options::version("hexora-dat").c_str(), stdout);
     return 0;
   }
   const std::string &cmd = a[0];
+  if (cmd.starts_with("-")) return usage_error("unknown option '" + shown(cmd) + "'");
   if (cmd == "pack") {
     std::string source, out;
     for (size_t i = 1; i < a.size(); i++) {
@@ -347,5 +366,7 @@ int run(const std::vector<std::string> &a) {
 
 int main(int argc, char **argv) {
   signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails, and is said, as any other
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--version") == 0))
+    signal(SIGPIPE, SIG_IGN);
   return output_checked(run(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The line file as the program reads it, and what check finds wrong with it.
 #include "linefile.h"
 
 #include "booksource.h"
+#include "data_finder.h"
 
 #include <algorithm>
 #include <map>
@@ -65,13 +67,7 @@ LinFile read_lin(const std::string &bytes) {
   return f;
 }
 
-std::string lin_name(const std::string &path) {
-  if (path == "-" || path.empty()) return "";
-  size_t dot = path.size() >= 4 ? path.size() - 4 : std::string::npos;
-  if (dot != std::string::npos && path.compare(dot, 4, ".dat") == 0) return path.substr(0, dot) + ".lin";
-  if (dot != std::string::npos && path.compare(dot, 4, ".DAT") == 0) return path.substr(0, dot) + ".LIN";
-  return path + ".lin";
-}
+std::string lin_name(const std::string &path) { return data_finder::line_file_beside(path); }
 
 std::string lin_key(int number, int place) { return std::to_string(number) + "." + std::to_string(place); }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line file beside a data file (hexora.lin beside hexora.dat): the texts of the moving
 // lines and the book's own words for their screen, read as LFILE in src/HEXORA.cpp reads it.
 // CR bytes are dropped and the first 1Ah ends the file, as in the data file. A record is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where pack writes its book, by the kind of its target.
 #include "pack_target.h"
 

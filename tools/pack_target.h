@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where `hexora-dat pack` writes its book, -o's target, by its kind: a regular or missing file
 // is replaced whole through a temporary file beside it, keeping the old file's owner and mode
 // where it can, and only where the old file may be written; a symbolic link, the same for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC services that the program modules use: video memory and the video mode, the BIOS
 // keyboard buffer and key read, the console, the pause, the data file and the process exit.
 // Every back end offers the same services; the modules see nothing but this header.

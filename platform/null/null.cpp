@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The null back end (hexora-null): a display that shows nothing, and the keys of standard
 // input. The template of a new back end: copied and renamed, it runs a whole consultation, and
 // a new display goes into BE_SHOW. backend.h holds the contract of every hook; the ones left

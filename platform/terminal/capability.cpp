@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminfo string capabilities: padding, and filling with numbers only where that is safe.
 #include "capability.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminfo string capabilities as the terminal back end uses them: padding removed, and the
 // ones it fills with numbers (the cursor address, the insert count) filled only when they take
 // numbers. A capability whose parameters are strings would make the filling read a number as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's answers about images, and the choice of how mode 6 is shown.
 #include "graphics_probe.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the terminal draws images, and in which protocol: the questions the terminal back
 // end adds to its probe, what their answers say, and the choice they lead to, which the
 // environment's HEXORA_GRAPHICS may force. Pure, used by the terminal back end.

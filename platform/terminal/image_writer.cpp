@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as an image on the terminal: whole, then only what changed.
 #include "image_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal back end sends to show the page as an image, where the terminal draws
 // them: the page whole after a clear, then only the cells that changed, and nothing while the
 // page rests. A pure function of the pictures, the protocol and the cursor's sequence.

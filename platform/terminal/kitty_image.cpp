@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kitty graphics protocol's commands for the page's picture.
 #include "kitty_image.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rectangle of the page's picture in the kitty graphics protocol: RGB pixels, compressed,
 // in base64 chunks, transmitted and placed at the cursor under an image number of its own, so
 // that sending the same number again replaces the picture instead of piling one on another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as the terminal's image: the frame's grey pixels and the cells that changed.
 #include "page_image.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page of mode 6 as a terminal draws it as an image: the 80x25 cells' area in the
 // terminal's own pixels, the 640x200 page in the largest 4:3 frame of it, the rest black, and
 // which cells of two such pictures differ. Pure, used by the terminal back end's image writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of one frame on the terminal, row by row, each row by its cheapest way.
 #include "screen_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal back end sends to bring the terminal from what it shows to the screen's
 // new cells: a pure function of the two, the terminal's sequences and the texts of the codes.
 // Each changed cell is sent with the cell to its right, whose picture a wide glyph may have

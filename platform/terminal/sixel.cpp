@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DEC sixel images of the page's picture.
 #include "sixel.h"
 

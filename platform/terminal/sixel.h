@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rectangle of the page's picture as a DEC sixel image: grey in a few levels of colour
 // registers, bands of six pixel rows, runs of one sixel counted. Pure, used by the terminal
 // back end's image writer.

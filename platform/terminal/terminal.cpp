@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal back end of `hexora`: the keyboard is standard input, the monitor is the
 // controlling terminal, driven through terminfo. Each frame the machine hands in mode 6 is
 // written at once, as the changes since the last: in characters of the font, or as the page's

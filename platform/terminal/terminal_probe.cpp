@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal's answers tell, and their hand-over between threads.
 #include "terminal_probe.h"
 

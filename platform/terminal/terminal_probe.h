@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asking the terminal what it takes. Characters are written from the top-left cell in runs and
 // the cursor position asked after each run; the column of the answer tells how many columns
 // the terminal drew. First a character whose UTF-8 bytes hold no byte from 80h to 9Fh, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of bytes for each character of the font on one terminal.
 #include "terminal_text.h"
 

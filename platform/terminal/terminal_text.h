@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes that show each character of the font on one terminal, decided from what is known of
 // it: the locale's own character set, how the terminal answered the probe (does it take UTF-8,
 // which characters does it draw wider than one cell), and its line-drawing set from terminfo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installs the page's service worker (sw.js), which keeps the page for use offline and gives
 // it the isolation headers that its host may not send. An isolated page registers it once its
 // module is in; one that is not registers it at once and reloads, once, as soon as the worker

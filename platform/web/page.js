@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the program: it starts a run on a fresh module, is the PC's keyboard (key
 // presses on the screen and taps on it go to web_key, the keyboard interrupt), shows the
 // frames the worker sends on the canvas, reads the screen as text once it comes to rest, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves the browser build on 127.0.0.1 with the headers that make the page cross-origin
 // isolated, which shared memory needs: `node serve.mjs DIR [PORT]` (port 0 picks a free one).
 // Only files of the page's kinds are served, from DIR and below, never from a build tree in it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's service worker: it keeps this build's files for use without the network, and
 // sends every response with the headers that make the page cross-origin isolated, so the page
 // gets shared memory from a host that cannot send them itself. The build writes the version

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser back end (make web). The program runs on a worker thread (main() is proxied to
 // one); the page's main thread is the rest of the PC: its key presses are the keyboard
 // interrupt (web_key), and it shows the frames this file hands it on a canvas and as text.

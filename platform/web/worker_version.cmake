@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the page's service worker into DIR from its source SOURCE: the list of the page's
 # files that DIR holds, and a version that is a hash of them all, so that each build whose
 # files differ is a new worker to the browsers that keep the page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window back end (hexora-window). One SDL2 window is the PC's monitor for the whole run:
 // in text mode it shows the console, in mode 6 video memory, and its key presses are the
 // keyboard. Without a display to open, the keys come from standard input, as in the terminal

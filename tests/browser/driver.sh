@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the browser tests' driver, puppeteer-core, and their accessibility checker,
 # axe-core, as the lock file beside this script pins them, into DIR; once for each lock file.
 # No browser is downloaded: the tests use the system's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser tests and benchmarks share: a copy of the page in a folder of its own with
 // the books a case chooses, served as `make serve` serves it; the system's headless browser
 // (Chromium, or Firefox with HEXORA_ENGINE=firefox); the screen read back from the canvas, and

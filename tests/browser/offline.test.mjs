@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page downloads, and its service worker: a module fetched once for the page and its
 // worker, the service worker registered once the module is in, and nothing again for a new
 // consultation; from a plain static host that sends no isolation headers the page reloads under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser build in headless Chromium: whole consultations by keys alone and by taps, the
 // screen read back from the canvas and matched against the font, the page's reading of it
 // (the live region), zoom and phones, axe-core's checks, the books, a missing book, a page that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's server: what it serves from its folder, what it refuses, the headers that make
 // the page cross-origin isolated, its answers to a repeat request, compression, and the
 // command's checks of its arguments.
