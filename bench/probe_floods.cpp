@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program against a hostile terminal: on a pseudo-terminal whose other side is the test
 // terminal, silent but for what each case sends. After the sixth key the case floods the probe
 // for some seconds with one answer again and again (cursor reports, window reports, kitty

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target of a build for SECONDS each, as many at once as there are cores (each
 # target is one process on one core), and prints each one's report whole, in order. Fails when
 # any target found a crash; its input is kept as ARTIFACTS/NAME-crash-*.
