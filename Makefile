@@ -44,11 +44,15 @@ setup-web:
 
 test: test-main test-sanitizers
 
+# The tests name their own books and screens: a book or a screen chosen in the user's
+# environment for their own runs stays out of them.
+TEST_ENV = env -u HEXORA_BOOK -u HEXORA_GRAPHICS
+
 # The browser tests run on the browser build, made first.
 test-main: setup-test web
 	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,$(BUILD))
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The tests of the native build's code again (not those labelled unsanitized: the set-up, the
 # installation, the browser build) under ThreadSanitizer, then AddressSanitizer with
@@ -56,10 +60,10 @@ test-main: setup-test web
 test-sanitizers: setup-test
 	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,build-tsan)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE unsanitized
+	cd build-tsan && $(TEST_ENV) TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE unsanitized
 	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
 	@$(call COMPILE,build-asan)
-	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE unsanitized
+	cd build-asan && $(TEST_ENV) UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE unsanitized
 
 # Every benchmark program, then every script with the program built here; each within a time
 # limit of two minutes, so one that hangs is named and the rest still run.
