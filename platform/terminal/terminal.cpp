@@ -89,6 +89,10 @@ struct Shared {
   std::atomic<bool> ending{false};      // the run is on its way out: no write waits any more
   std::atomic<bool> display_started{false};  // from now on the signal thread reads the pipe
   std::atomic<bool> finished{false};         // restored for the exit: nothing more is shown
+  // Dropping what is queued for the terminal and leaving the screen exclude each other: a drop
+  // after the leaving sequences went out would take them away too, and leave the terminal on
+  // the program's screen with its cursor hidden. 0: drawing; 1: being dropped; 2: left.
+  std::atomic<int> output{0};
 } shared;
 
 // Under lock: frames, mode changes, suspension and the restore take turns; after the restore,
@@ -160,13 +164,32 @@ void write_leaving(const char *p, size_t n) {
   }
 }
 
+// What the terminal has not yet been sent is dropped, unless the screen has been left: then the
+// queue holds the leaving sequences.
+void drop_queued_output() {
+  int drawing = 0;
+  if (setup.term_fd < 0 || !shared.output.compare_exchange_strong(drawing, 1)) return;
+  tcflush(setup.term_fd, TCOFLUSH);
+  shared.output.store(0);
+}
+
+// The images taken away and the alternate screen left, once; a drop under way is let finish
+// first (a bounded spin, as this may run in a signal handler), and none comes after.
+void leave_screen() {
+  for (long spins = 0; spins < 100000000; spins++) {
+    int drawing = 0;
+    if (shared.output.compare_exchange_weak(drawing, 2) || drawing == 2) break;
+  }
+  if (shared.images_shown.exchange(false)) write_leaving(setup.image_leave, setup.image_leave_length);
+  if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
+}
+
 // The one restore routine: the cursor shown, the alternate screen left, the keyboard's terminal
 // modes as they were. Each part is undone once, however often this runs and from wherever: the
 // exit, a signal, a crash, a suspension. Only write, poll, tcflush, tcgetattr and tcsetattr:
 // safe in a signal handler.
 void restore() {
-  if (shared.images_shown.exchange(false)) write_leaving(setup.image_leave, setup.image_leave_length);
-  if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
+  leave_screen();
   tty::restore();
 }
 
@@ -431,7 +454,11 @@ void frame() {
 void show() {
   measure();
   std::string out;
-  if (!shared.alt_screen.exchange(true)) out += setup.seq.enter;
+  if (!shared.alt_screen.exchange(true)) {
+    int left = 2;
+    shared.output.compare_exchange_strong(left, 0);  // on the screen again: drawing
+    out += setup.seq.enter;
+  }
   out += setup.seq.hide;
   if (!display.probed) {
     display.probed = true;
@@ -508,7 +535,7 @@ void forward(int sig) {
 // for the rest of the screen. Before the display's lock, which the probe holds while it waits.
 void ending_now() {
   replies.stop();
-  if (setup.term_fd >= 0) tcflush(setup.term_fd, TCOFLUSH);
+  drop_queued_output();
 }
 
 void signalled(int sig) {
@@ -530,7 +557,7 @@ void signalled(int sig) {
     return;
   }
   // Again, now that no frame is being written: what the last one left queued is dropped too.
-  tcflush(setup.term_fd, TCOFLUSH);
+  drop_queued_output();
   signals::end_by(sig);
 }
 
@@ -633,8 +660,7 @@ void BE_SHOW(const Frame &f) {
     show();
   } else if (display.showing) {
     display.showing = false;
-    if (shared.images_shown.exchange(false)) write_leaving(setup.image_leave, setup.image_leave_length);
-    if (shared.alt_screen.exchange(false)) write_leaving(setup.leave_bytes, setup.leave_length);
+    leave_screen();
   }
 }
 
