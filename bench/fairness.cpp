@@ -7,6 +7,7 @@
 // Usage: fairness [CASTS]   (default 100000; the slept run takes a tenth of them)
 #include "HEXORA.h"
 #include "HEXORA_A.h"
+#include "bursts.h"
 #include "fair_keys.h"
 #include "machine.h"
 
@@ -51,34 +52,12 @@ static void fair(int casts, KeyGaps gaps, const char *what) {
 // makes. Waits that the burst leaves open are ended by single keys afterwards, not counted.
 static void bursts(const char *what, std::chrono::nanoseconds gap, int rounds) {
   int lines = 0, yin = 0;
-  for (int r = 0; r < rounds; r++) {
-    std::atomic<int> phase{0};  // 1 while the burst comes, 2 once it is over
-    std::atomic<int> ended{0};
-    std::thread keyboard([&] {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      phase = 1;
-      for (int k = 0; k < 6; k++) {
-        PC_KEYIN(' ');
-        if (gap.count()) busy_wait(gap);
-      }
-      busy_wait(std::chrono::microseconds(50));
-      phase = 2;
-      while (ended < 6) {
-        PC_KEYIN(' ');
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+  for (int r = 0; r < rounds; r++)
+    burst_of_six(gap, [&](int, uint32_t n, bool in_burst) {
+      if (!in_burst) return;
+      lines++;
+      yin += n & 1;
     });
-    for (int i = 0; i < 6; i++) {
-      uint32_t n = ROLL();
-      if (phase == 1) {
-        lines++;
-        yin += n & 1;
-      }
-      ended++;
-    }
-    keyboard.join();
-    KBFLUSH();
-  }
   printf("  %s: %d bursts of 6 keys ended %.2f waits each, yin share of those lines %.3f\n",
          what, rounds, double(lines) / rounds, lines ? double(yin) / lines : 0.0);
 }

@@ -7,6 +7,7 @@
 // Usage: fairness_moving [CASTS]   (default 100000; the slept run takes a tenth of them)
 #include "HEXORA.h"
 #include "HEXORA_A.h"
+#include "bursts.h"
 #include "fair_keys.h"
 #include "machine.h"
 
@@ -81,31 +82,12 @@ void fair(long casts, KeyGaps gaps, const char *what) {
 // Keys entered back to back, six at a time: the lines that one burst makes, and their values.
 void together(int rounds) {
   long counts[2][4] = {}, lines = 0;
-  for (int r = 0; r < rounds; r++) {
-    std::atomic<int> phase{0};  // 1 while the burst comes, 2 once it is over
-    std::atomic<int> ended{0};
-    std::thread keyboard([&] {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      phase = 1;
-      for (int k = 0; k < 6; k++) PC_KEYIN(' ');
-      busy_wait(std::chrono::microseconds(50));
-      phase = 2;
-      while (ended < 6) {
-        PC_KEYIN(' ');
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+  for (int r = 0; r < rounds; r++)
+    burst_of_six(std::chrono::nanoseconds(0), [&](int i, uint32_t n, bool in_burst) {
+      if (!in_burst || i == 0) return;  // the waits that the burst itself ended, after its first key
+      lines++;
+      for (int m = 0; m < 2; m++) counts[m][LINE(n, methods[m].number) - 6]++;
     });
-    for (int i = 0; i < 6; i++) {
-      uint32_t n = ROLL();
-      if (phase == 1 && i > 0) {  // the waits that the burst itself ended, after its first key
-        lines++;
-        for (int m = 0; m < 2; m++) counts[m][LINE(n, methods[m].number) - 6]++;
-      }
-      ended++;
-    }
-    keyboard.join();
-    KBFLUSH();
-  }
   printf("keys back to back (a paste): %ld lines after a burst's first key\n", lines);
   for (int m = 0; m < 2; m++)
     printf("  %s: 6 %.3f, 7 %.3f, 8 %.3f, 9 %.3f\n", methods[m].name,
