@@ -329,7 +329,8 @@ held_key() {
 }
 
 # Every way to end a run early ends it as the signal does, with status 128 + n: Ctrl-C and
-# closing the window as SIGINT.
+# closing the window as SIGINT; the signals as the core's signal thread takes them, however
+# SDL's threads stand.
 endings() {
   local CASE WHEN HOW WANT
   while read -r WHEN HOW WANT; do
@@ -344,10 +345,13 @@ endings() {
     case $HOW in
     ctrl+c) xdotool key ctrl+c ;;
     close) "$PROBE" close "$WIN" ;;
-    SIGTERM) kill -TERM "$PID" ;;
+    SIG*) kill -s "${HOW#SIG}" "$PID" ;;
     esac
     finish "$CASE"
     [ "$STATUS" = "$WANT" ] || fail "$CASE: status $STATUS, not $WANT; stderr: $(cat "$DIR/err")"
+    # The run's own way out: its console output flushed, nothing said.
+    [ "$(sed -n 1p "$DIR/out")" = "$PROMPT" ] || fail "$CASE: standard output: $(cat "$DIR/out")"
+    [ ! -s "$DIR/err" ] || fail "$CASE: stderr: $(cat "$DIR/err")"
     echo "$CASE: status $STATUS"
   done <<'EOF'
 prompt ctrl+c 130
@@ -356,6 +360,10 @@ prompt close 130
 screen close 130
 prompt SIGTERM 143
 screen SIGTERM 143
+prompt SIGINT 130
+screen SIGINT 130
+prompt SIGHUP 129
+screen SIGHUP 129
 rest ctrl+c 130
 rest close 130
 rest SIGTERM 143
