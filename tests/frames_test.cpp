@@ -101,11 +101,11 @@ bool within_row(const std::bitset<200> &lines, int row) {
 }
 
 TEST(Frames, each_step_of_the_marquee_changes_row_21_alone) {
+  Script sc;
+  sc.keys = {{Key::on_keyread}};     // the closing key, once the title rests
+  roll_counts = {0, 0, 0, 0, 0, 0};  // hexagram 1, whose record is there
   TempDir d;
   d.write("hexora.dat", "AA\nthe one line\n");
-  roll_counts = {0, 0, 0, 0, 0, 0};
-  Script sc;
-  sc.keys = {{Key::on_keyread}};
   Outcome r = run_script(sc);
   ASSERT_EQ(r.status, 0);
   // The prompt's, the mode set's, the screen at the first step, the 31 steps after it, and the
