@@ -66,7 +66,6 @@ static pthread_t program;  // the thread that PC_RESET ran on, which runs the pr
 // restore stops the handing, from whichever thread it runs on.
 static Console console;
 static Frame handed, next_frame;
-
 static bool handed_any = false;
 static bool all_change = true;  // a mode was set: the next frame counts as all new
 static std::atomic<bool> restoring{false};
@@ -86,7 +85,7 @@ static bool changes(Frame &f) {
   const Console &a = f.console, &b = handed.console;
   for (int r = 0; r < Console::rows; r++)
     f.changed_rows[size_t(r)] = all || memcmp(a.cells[r], b.cells[r], Console::cols) != 0 ||
-                        ((r == a.row || r == b.row) && (a.row != b.row || a.col != b.col));
+                                ((r == a.row || r == b.row) && (a.row != b.row || a.col != b.col));
   return f.changed_rows.any();
 }
 
