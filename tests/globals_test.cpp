@@ -31,7 +31,8 @@ std::map<std::string, size_t> globals_in_objects() {
       in >> section >> size >> name;
       bool writable = section.rfind(".bss", 0) == 0 ||
                       (section.rfind(".data", 0) == 0 && section.rfind(".data.rel.ro", 0) != 0);
-      if (kind == "O" && writable) found[name] = std::stoul(size, nullptr, 16);
+      // Names from "__" on are the compiler's own (AddressSanitizer's markers), never the program's.
+      if (kind == "O" && writable && name.rfind("__", 0) != 0) found[name] = std::stoul(size, nullptr, 16);
     }
     pclose(p);
   }
