@@ -93,7 +93,8 @@ no_temporary .
 # ends by the signal. strace delivers it as the first write, the temporary file's, returns:
 # each kind that ends a run (sent, a fault's, a real-time one).
 # Under an emulator, a fault's signal is the emulator's own (it takes one for a fault of the code
-# it runs, and stops), and the real-time ones are numbered its own way: those two rows are left out.
+# it runs, and stops), and so are the first real-time ones (sent to it, they end it and never
+# reach the program): those two rows are left out.
 SIGNALS="INT TERM HUP QUIT ALRM USR1 USR2 PIPE XCPU VTALRM PROF"
 if [ ${#EMULATOR[@]} = 0 ]; then
   SIGNALS+=" SEGV $(($(kill -l RTMIN) + 1))"

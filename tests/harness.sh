@@ -58,17 +58,19 @@ report_case() {  # NAME
 # and a busy terminal may hold keys back and hand them over together, so a key sent at a guessed
 # pace may be lost. Here each key is sent once the program is polling for it, and the next once
 # the program has read this one. The program is the process of HEXORA's name whose working
-# directory is DIR or inside it; under an emulator, the emulator's process that runs HEXORA,
-# whose threads are the program's (beside one of the emulator's own, asleep) and whose reads
-# and processor time are the program's.
+# directory is DIR or inside it; under an emulator, the emulator's process that runs a program
+# of that name, whose threads are the program's (beside one of the emulator's own, asleep) and
+# whose reads and processor time are the program's.
 PROGRAM_PID=
 program_found() {
-  local P C NAME=${EMULATOR[0]:-$HEXORA}
+  local P C NAME=${EMULATOR[0]:-$HEXORA} RUNS
   for P in $(pgrep -x "$(basename "$NAME" | cut -c1-15)"); do
     C=$(readlink "/proc/$P/cwd" 2>/dev/null) || continue
     [[ "$C" == "$DIR" || "$C" == "$DIR"/* ]] || continue
-    [ ${#EMULATOR[@]} = 0 ] ||
-      [ "$(tr '\0' '\n' <"/proc/$P/cmdline" 2>/dev/null | sed -n "$((${#EMULATOR[@]} + 1))p")" == "$HEXORA" ] || continue
+    if [ ${#EMULATOR[@]} != 0 ]; then
+      RUNS=$(tr '\0' '\n' <"/proc/$P/cmdline" 2>/dev/null | sed -n "$((${#EMULATOR[@]} + 1))p")
+      [ "$(basename "$RUNS")" == "$(basename "$HEXORA")" ] || continue
+    fi
     PROGRAM_PID=$P && return 0
   done
   return 1
