@@ -105,7 +105,7 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
   for SIG in $SIGNALS; do
     echo old >signalled.dat
     {  # the shell's word on the signalled run goes with its standard error
-      (ulimit -c 0 && exec strace -f -o /dev/null -e trace=write -e inject=write:signal=$SIG:when=1 \
+      (ulimit -c 0 && exec strace -f -o /dev/null -e trace=write -e "inject=write:signal=$SIG:when=1" \
         "${DAT[@]}" pack good.txt -o signalled.dat) 2>err
       STATUS=$?
     } 2>/dev/null

@@ -5,6 +5,7 @@
 # A cross-build's programs start through its emulator (HEXORA_TEST_EMULATOR, words apart by
 # spaces; none in a native build): "${EMULATOR[@]}" "$HEXORA".
 read -ra EMULATOR <<<"${HEXORA_TEST_EMULATOR:-}"
+# shellcheck disable=SC2034  # for the scripts that source this one
 EMULATOR_PREFIX=${HEXORA_TEST_EMULATOR:+$HEXORA_TEST_EMULATOR }  # the same, in a command line
 
 FAILED=0
