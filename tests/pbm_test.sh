@@ -37,7 +37,7 @@ start() {  # [FOLDER]
   [ "$FOLDER" != - ] || FOLDER=
   (
     cd "$DIR" || exit 99
-    HEXORA_PBM_DIR=$FOLDER "$HEXORA" <keys >out 2>err
+    HEXORA_PBM_DIR=$FOLDER "${EMULATOR[@]}" "$HEXORA" <keys >out 2>err
     echo $? >status
   ) 2>/dev/null &
   exec 7>"$DIR/keys"
