@@ -3,11 +3,15 @@
 // isolated, which shared memory needs: `node serve.mjs DIR [PORT]` (port 0 picks a free one).
 // Only files of the page's kinds are served, from DIR and below, never from a build tree in it
 // nor through a link that leads out of it; anything else is not found. A repeat request is
-// answered 304 by the file's tag, and the text and module are sent compressed.
+// answered 304 by the file's tag, and the text and module are sent compressed. No client can
+// make it hold more than a little: a connection's requests are answered one after another, each
+// answer only as fast as the client takes it, and the connections, the requests waiting on one
+// and the time one may pass idle are capped (LIMITS).
 import { createServer } from 'node:http';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { statSync } from 'node:fs';
 import { dirname, extname, join, resolve, sep } from 'node:path';
+import { finished } from 'node:stream/promises';
 import { pathToFileURL } from 'node:url';
 import { brotliCompressSync, gzipSync, constants as zlib } from 'node:zlib';
 
@@ -36,6 +40,26 @@ const ALWAYS = { 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff
 const ALLOWED = 'GET, HEAD';
 // Smaller files gain nothing from compression.
 const SMALLEST_COMPRESSED = 256;
+// An answer goes to the connection in pieces of this size, the next once the last is taken.
+const PIECE = 16 * 1024;
+
+// The connections open at once (one more is closed as it comes); the requests that one
+// connection may have waiting for their answers (a client that sends more gets those, the last
+// with Connection: close, and is dropped at once if it does not take them); and the
+// milliseconds a connection may pass with nothing sent or taken before it is closed. A browser
+// opens six connections to a server and sends one request at a time on each.
+export const LIMITS = { connections: 4096, queued: 16, idle: 10_000 };
+
+// The path and query of a request's target: as it came in origin form ("/index.html"), from
+// an absolute form ("http://127.0.0.1:8080/index.html"), which a server must take as well, its
+// host ignored like the Host header; null for any other form.
+export function targetPath(target) {
+  if (target.startsWith('/')) return target;
+  const absolute = /^https?:\/\/[^/?#]*([/?][^#]*)?$/i.exec(target);
+  if (!absolute) return null;
+  const rest = absolute[1] ?? '/';
+  return rest.startsWith('?') ? '/' + rest : rest;
+}
 
 // The file that a request path names inside root, or null.
 export function fileFor(root, urlPath) {
@@ -97,53 +121,138 @@ function unchanged(request, tag, mtime) {
 }
 
 // Starts a server for root; isolated: false leaves the isolation headers off (the page must
-// then say that it cannot run). Resolves to the server once it listens.
-export function serve(root, { port = 8080, isolated = true } = {}) {
-  const compressed = new Map();  // file and encoding -> { tag, body }, the last version sent
-  const server = createServer(async (request, response) => {
-    const headers = { ...ALWAYS, ...(isolated ? ISOLATION : {}) };
-    if (request.method !== 'GET' && request.method !== 'HEAD') {
-      response.writeHead(405, { ...headers, Allow: ALLOWED }).end();
+// then say that it cannot run); limits overrides some of LIMITS. Resolves to the server once it
+// listens. Its held() says what it holds for its clients ({ connections, waiting: requests not
+// yet answered, buffered: bytes sent but not yet taken }); it emits 'waiting' with the socket
+// whenever an answer waits for its client to take what it has been sent.
+export function serve(root, { port = 8080, isolated = true, limits = {} } = {}) {
+  const { connections, queued, idle } = { ...LIMITS, ...limits };
+  const bodies = new Map();  // file and encoding -> { tag, body }, the last version sent
+  const open = new Set();
+  const lines = new WeakMap();  // socket -> its answers in order, as lineOf makes them
+  const server = createServer();
+  server.maxConnections = connections;
+  server.timeout = idle;
+  server.keepAliveTimeout = Math.min(server.keepAliveTimeout, idle);
+
+  server.on('connection', (socket) => {
+    open.add(socket);
+    socket.once('close', () => open.delete(socket));
+  });
+  server.on('request', (request, response) => {
+    const { socket } = request;
+    if (!lines.has(socket)) lines.set(socket, { waiting: 0, done: Promise.resolve(), over: false });
+    const line = lines.get(socket);
+    if (line.over) return;  // the connection ends before this one's turn
+    if (line.waiting === queued) {
+      line.over = true;
+      line.done.then(() => socket.destroySoon());
       return;
     }
-    const named = fileFor(root, request.url || '/');
+    line.waiting++;
+    line.newest = response;
+    line.done = line.done.then(() => answer(request, response, line))
+      .catch(() => {})
+      .finally(() => { line.waiting--; });
+  });
+  server.held = () => {
+    let waiting = 0, buffered = 0;
+    for (const socket of open) {
+      waiting += lines.get(socket)?.waiting ?? 0;
+      buffered += socket.writableLength;
+    }
+    return { connections: open.size, waiting, buffered };
+  };
+
+  // The answer to one request; resolves once it is all taken, or the connection gone.
+  async function answer(request, response, line) {
+    if (request.socket.destroyed) return;
+    const headers = { ...ALWAYS, ...(isolated ? ISOLATION : {}) };
+    // The last answer of a connection that asked for more.
+    if (line.over && line.newest === response) headers.Connection = 'close';
+    const path = targetPath(request.url || '/');
+    if (path === null) {
+      response.writeHead(400, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' });
+      return send(response, Buffer.from('bad request target\n'), line);
+    }
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      response.writeHead(405, { ...headers, Allow: ALLOWED });
+      return send(response, null, line);
+    }
+    const named = fileFor(root, path);
     const file = named && await pageFile(root, named);
+    let info, body;
     try {
       if (!file) throw new Error('not found');
-      const info = await stat(file);
-      const type = TYPES[extname(named)];
+      info = await stat(file);
       const encoding = info.size >= SMALLEST_COMPRESSED ? encodingFor(request.headers['accept-encoding']) : null;
       const version = `${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}`;
       const tag = `"${version}${encoding ? '-' + encoding : ''}"`;
       Object.assign(headers, { ETag: tag, 'Last-Modified': info.mtime.toUTCString(),
         Vary: 'Accept-Encoding' });
       if (unchanged(request, tag, info.mtimeMs)) {
-        response.writeHead(304, headers).end();
+        response.writeHead(304, headers);
+        return send(response, null, line);
+      }
+      body = await bodyOf(file, encoding, tag);
+      if (encoding) headers['Content-Encoding'] = encoding;
+    } catch {
+      response.writeHead(404, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' });
+      return send(response, Buffer.from('not found\n'), line);
+    }
+    response.writeHead(200, { ...headers, 'Content-Type': TYPES[extname(named)],
+      'Content-Length': body.length });
+    return send(response, request.method === 'HEAD' ? null : body, line);
+  }
+
+  // The file's bytes in the encoding, kept while its tag stays the same: every connection that
+  // asks for a file is sent the one copy.
+  async function bodyOf(file, encoding, tag) {
+    const key = `${file}\0${encoding}`;
+    const kept = bodies.get(key);
+    if (kept && kept.tag === tag) return kept.body;
+    let body = await readFile(file);
+    if (encoding === 'br')
+      body = brotliCompressSync(body, { params: { [zlib.BROTLI_PARAM_SIZE_HINT]: body.length } });
+    else if (encoding === 'gzip')
+      body = gzipSync(body, { level: 9 });
+    bodies.set(key, { tag, body });
+    return body;
+  }
+
+  // Sends body (or none) and ends the answer: a piece at a time, the next once the connection
+  // has taken what was before it. On a connection that asked for more than it may, an answer
+  // that would wait ends the connection instead.
+  async function send(response, body, line) {
+    for (let at = 0; body && at < body.length; at += PIECE) {
+      if (response.write(body.subarray(at, at + PIECE))) continue;
+      if (line.over) {
+        response.socket?.destroy();
         return;
       }
-      let body = await readFile(file);
-      if (encoding) {
-        const key = `${file}\0${encoding}`;
-        let kept = compressed.get(key);
-        if (!kept || kept.tag !== tag) {
-          kept = { tag, body: encoding === 'br'
-            ? brotliCompressSync(body, { params: { [zlib.BROTLI_PARAM_SIZE_HINT]: body.length } })
-            : gzipSync(body, { level: 9 }) };
-          compressed.set(key, kept);
-        }
-        body = kept.body;
-        headers['Content-Encoding'] = encoding;
-      }
-      response.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': body.length });
-      response.end(request.method === 'HEAD' ? undefined : body);
-    } catch {
-      response.writeHead(404, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' })
-        .end('not found\n');
+      server.emit('waiting', response.socket);
+      if (!(await drained(response))) return;
     }
-  });
+    response.end();
+    await finished(response);
+  }
   return new Promise((done, failed) => {
     server.once('error', failed);
     server.listen(port, '127.0.0.1', () => done(server));
+  });
+}
+
+// Resolves to true once the answer's connection has taken what it was sent, false if it closed.
+function drained(response) {
+  return new Promise((done) => {
+    const end = (taken) => () => {
+      response.off('drain', onDrain);
+      response.off('close', onClose);
+      done(taken);
+    };
+    const onDrain = end(true), onClose = end(false);
+    response.on('drain', onDrain);
+    response.on('close', onClose);
   });
 }
 
