@@ -11,6 +11,7 @@ import { createServer } from 'node:http';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { statSync } from 'node:fs';
 import { dirname, extname, join, resolve, sep } from 'node:path';
+import { Duplex } from 'node:stream';
 import { finished } from 'node:stream/promises';
 import { pathToFileURL } from 'node:url';
 import { brotliCompressSync, gzipSync, constants as zlib } from 'node:zlib';
@@ -44,11 +45,99 @@ const SMALLEST_COMPRESSED = 256;
 const PIECE = 16 * 1024;
 
 // The connections open at once (one more is closed as it comes); the requests that one
-// connection may have waiting for their answers (a client that sends more gets those, the last
-// with Connection: close, and is dropped at once if it does not take them); and the
-// milliseconds a connection may pass with nothing sent or taken before it is closed. A browser
-// opens six connections to a server and sends one request at a time on each.
-export const LIMITS = { connections: 4096, queued: 16, idle: 10_000 };
+// connection may have waiting for their answers (what a client sends beyond them stays unread
+// until it has taken those answers); and the milliseconds a connection may pass with nothing
+// sent or taken before it is closed. A browser opens six connections to a server and sends one
+// request at a time on each.
+export const LIMITS = { connections: 4096, queued: 8, idle: 10_000 };
+// A request head ends with an empty line; the parser refuses one longer than this.
+const HEAD_END = Buffer.from('\r\n\r\n');
+const LONGEST_HEAD = 16 * 1024;
+
+// A connection as the HTTP parser sees it: what the client sends, handed on up to the end of
+// one request head at a time, and only while room() says the connection may have one more
+// request waiting. The rest waits unread, the socket paused once that is more than a head, so
+// a client that sends and never reads fills its own buffers, not the server's.
+class Gate extends Duplex {
+  constructor(socket, room) {
+    super({ allowHalfOpen: true });
+    this.socket = socket;
+    this.room = room;
+    this.held = Buffer.alloc(0);
+    this.ended = false;
+    socket.on('data', (chunk) => {
+      this.held = this.held.length ? Buffer.concat([this.held, chunk]) : chunk;
+      if (this.held.length > LONGEST_HEAD) socket.pause();
+      this.pass();
+    });
+    socket.on('end', () => {
+      this.ended = true;
+      this.pass();
+    });
+    socket.on('timeout', () => this.emit('timeout'));
+    socket.on('error', (error) => this.destroy(error));
+    socket.on('close', () => this.destroy());
+    this.on('resume', () => process.nextTick(() => this.pass()));
+  }
+
+  // Hands the parser what it may have now. Each piece is pushed while the parser reads (flowing,
+  // nothing left over), so that it has been parsed, and any request in it counted, on return.
+  pass() {
+    while (this.held.length && this.readableFlowing && !this.readableLength && !this.destroyed &&
+           this.room()) {
+      const end = this.held.indexOf(HEAD_END);
+      const piece = end < 0 ? this.held.length : end + HEAD_END.length;
+      const head = this.held.subarray(0, piece);
+      this.held = this.held.subarray(piece);
+      this.push(head);
+    }
+    if (this.held.length <= LONGEST_HEAD) this.socket.resume();
+    if (this.ended && !this.held.length) this.push(null);
+  }
+
+  _read() {
+    process.nextTick(() => this.pass());
+  }
+
+  _write(chunk, encoding, done) {
+    this.socket.write(chunk, encoding, done);
+  }
+
+  _final(done) {
+    this.socket.end(done);
+  }
+
+  _destroy(error, done) {
+    this.socket.destroy();
+    done(error);
+  }
+
+  destroySoon() {
+    this.end();
+    if (this.writableFinished) this.destroy();
+    else this.once('finish', () => this.destroy());
+  }
+
+  setTimeout(ms) {
+    this.socket.setTimeout(ms);
+    return this;
+  }
+
+  setNoDelay(on) {
+    this.socket.setNoDelay(on);
+    return this;
+  }
+
+  setKeepAlive(...args) {
+    this.socket.setKeepAlive(...args);
+    return this;
+  }
+
+  get remoteAddress() { return this.socket.remoteAddress; }
+  get remotePort() { return this.socket.remotePort; }
+  // What the server holds for this client: sent and not yet taken, and sent to it unread.
+  get buffered() { return this.writableLength + this.socket.writableLength + this.held.length; }
+}
 
 // The path and query of a request's target: as it came in origin form ("/index.html"), from
 // an absolute form ("http://127.0.0.1:8080/index.html"), which a server must take as well, its
@@ -122,62 +211,67 @@ function unchanged(request, tag, mtime) {
 
 // Starts a server for root; isolated: false leaves the isolation headers off (the page must
 // then say that it cannot run); limits overrides some of LIMITS. Resolves to the server once it
-// listens. Its held() says what it holds for its clients ({ connections, waiting: requests not
-// yet answered, buffered: bytes sent but not yet taken }); it emits 'waiting' with the socket
-// whenever an answer waits for its client to take what it has been sent.
+// listens. Its held() says what it holds for its clients: { connections, waiting: requests not
+// yet answered, answering: answers begun, buffered: bytes sent but not yet taken, and bytes
+// received but not yet read }; it emits 'waiting' with the socket whenever an answer waits for
+// its client to take what it has been sent.
 export function serve(root, { port = 8080, isolated = true, limits = {} } = {}) {
   const { connections, queued, idle } = { ...LIMITS, ...limits };
   const bodies = new Map();  // file and encoding -> { tag, body }, the last version sent
-  const open = new Set();
-  const lines = new WeakMap();  // socket -> its answers in order, as lineOf makes them
+  const gates = new Set();
+  const lines = new WeakMap();  // a gate -> its answers in order: { waiting, done }
   const server = createServer();
   server.maxConnections = connections;
   server.timeout = idle;
   server.keepAliveTimeout = Math.min(server.keepAliveTimeout, idle);
 
+  // The parser that createServer set to take each connection takes it through its gate.
+  const [parse, ...others] = server.listeners('connection');
+  if (!parse || others.length) throw new Error('serve: the HTTP server takes its connections otherwise');
+  server.removeListener('connection', parse);
   server.on('connection', (socket) => {
-    open.add(socket);
-    socket.once('close', () => open.delete(socket));
+    const line = { waiting: 0, answering: 0, done: Promise.resolve() };
+    const gate = new Gate(socket, () => line.waiting < queued);
+    lines.set(gate, line);
+    gates.add(gate);
+    gate.once('close', () => gates.delete(gate));
+    parse.call(server, gate);
   });
   server.on('request', (request, response) => {
-    const { socket } = request;
-    if (!lines.has(socket)) lines.set(socket, { waiting: 0, done: Promise.resolve(), over: false });
-    const line = lines.get(socket);
-    if (line.over) return;  // the connection ends before this one's turn
-    if (line.waiting === queued) {
-      line.over = true;
-      line.done.then(() => socket.destroySoon());
-      return;
-    }
+    const gate = request.socket;
+    const line = lines.get(gate);
     line.waiting++;
-    line.newest = response;
-    line.done = line.done.then(() => answer(request, response, line))
-      .catch(() => {})
-      .finally(() => { line.waiting--; });
+    line.done = line.done.then(() => {
+      line.answering++;
+      return answer(request, response);
+    }).catch(() => {}).finally(() => {
+      line.answering--;
+      line.waiting--;
+      gate.pass();
+    });
   });
   server.held = () => {
-    let waiting = 0, buffered = 0;
-    for (const socket of open) {
-      waiting += lines.get(socket)?.waiting ?? 0;
-      buffered += socket.writableLength;
+    let waiting = 0, answering = 0, buffered = 0;
+    for (const gate of gates) {
+      waiting += lines.get(gate).waiting;
+      answering += lines.get(gate).answering;
+      buffered += gate.buffered;
     }
-    return { connections: open.size, waiting, buffered };
+    return { connections: gates.size, waiting, answering, buffered };
   };
 
   // The answer to one request; resolves once it is all taken, or the connection gone.
-  async function answer(request, response, line) {
+  async function answer(request, response) {
     if (request.socket.destroyed) return;
     const headers = { ...ALWAYS, ...(isolated ? ISOLATION : {}) };
-    // The last answer of a connection that asked for more.
-    if (line.over && line.newest === response) headers.Connection = 'close';
     const path = targetPath(request.url || '/');
     if (path === null) {
       response.writeHead(400, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' });
-      return send(response, Buffer.from('bad request target\n'), line);
+      return send(response, Buffer.from('bad request target\n'));
     }
     if (request.method !== 'GET' && request.method !== 'HEAD') {
       response.writeHead(405, { ...headers, Allow: ALLOWED });
-      return send(response, null, line);
+      return send(response, null);
     }
     const named = fileFor(root, path);
     const file = named && await pageFile(root, named);
@@ -192,17 +286,17 @@ export function serve(root, { port = 8080, isolated = true, limits = {} } = {}) 
         Vary: 'Accept-Encoding' });
       if (unchanged(request, tag, info.mtimeMs)) {
         response.writeHead(304, headers);
-        return send(response, null, line);
+        return send(response, null);
       }
       body = await bodyOf(file, encoding, tag);
       if (encoding) headers['Content-Encoding'] = encoding;
     } catch {
       response.writeHead(404, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' });
-      return send(response, Buffer.from('not found\n'), line);
+      return send(response, Buffer.from('not found\n'));
     }
     response.writeHead(200, { ...headers, 'Content-Type': TYPES[extname(named)],
       'Content-Length': body.length });
-    return send(response, request.method === 'HEAD' ? null : body, line);
+    return send(response, request.method === 'HEAD' ? null : body);
   }
 
   // The file's bytes in the encoding, kept while its tag stays the same: every connection that
@@ -221,15 +315,10 @@ export function serve(root, { port = 8080, isolated = true, limits = {} } = {}) 
   }
 
   // Sends body (or none) and ends the answer: a piece at a time, the next once the connection
-  // has taken what was before it. On a connection that asked for more than it may, an answer
-  // that would wait ends the connection instead.
-  async function send(response, body, line) {
+  // has taken what was before it.
+  async function send(response, body) {
     for (let at = 0; body && at < body.length; at += PIECE) {
       if (response.write(body.subarray(at, at + PIECE))) continue;
-      if (line.over) {
-        response.socket?.destroy();
-        return;
-      }
       server.emit('waiting', response.socket);
       if (!(await drained(response))) return;
     }
