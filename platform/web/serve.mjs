@@ -50,24 +50,26 @@ const PIECE = 16 * 1024;
 // sent or taken before it is closed. A browser opens six connections to a server and sends one
 // request at a time on each.
 export const LIMITS = { connections: 4096, queued: 8, idle: 10_000 };
-// A request head ends with an empty line; the parser refuses one longer than this.
+// A request head ends with an empty line.
 const HEAD_END = Buffer.from('\r\n\r\n');
-const LONGEST_HEAD = 16 * 1024;
 
 // A connection as the HTTP parser sees it: what the client sends, handed on up to the end of
 // one request head at a time, and only while room() says the connection may have one more
-// request waiting. The rest waits unread, the socket paused once that is more than a head, so
-// a client that sends and never reads fills its own buffers, not the server's.
+// request waiting. Meanwhile the socket is not read, so a client that sends and never reads
+// fills its own buffers, not the server's, and a connection whose answers wait on its client
+// stays idle, whatever it sends, until it is closed for it. The end of what the client sends
+// is handed on once no request waits (answered() says so): a client that has sent its last
+// request and shut its side still gets its answers.
 class Gate extends Duplex {
-  constructor(socket, room) {
+  constructor(socket, room, answered) {
     super({ allowHalfOpen: true });
     this.socket = socket;
     this.room = room;
+    this.answered = answered;
     this.held = Buffer.alloc(0);
     this.ended = false;
     socket.on('data', (chunk) => {
       this.held = this.held.length ? Buffer.concat([this.held, chunk]) : chunk;
-      if (this.held.length > LONGEST_HEAD) socket.pause();
       this.pass();
     });
     socket.on('end', () => {
@@ -91,8 +93,9 @@ class Gate extends Duplex {
       this.held = this.held.subarray(piece);
       this.push(head);
     }
-    if (this.held.length <= LONGEST_HEAD) this.socket.resume();
-    if (this.ended && !this.held.length) this.push(null);
+    if (this.held.length) this.socket.pause();
+    else if (!this.ended) this.socket.resume();
+    else if (this.answered() && !this.readableEnded) this.push(null);
   }
 
   _read() {
@@ -231,7 +234,7 @@ export function serve(root, { port = 8080, isolated = true, limits = {} } = {}) 
   server.removeListener('connection', parse);
   server.on('connection', (socket) => {
     const line = { waiting: 0, answering: 0, done: Promise.resolve() };
-    const gate = new Gate(socket, () => line.waiting < queued);
+    const gate = new Gate(socket, () => line.waiting < queued, () => line.waiting === 0);
     lines.set(gate, line);
     gates.add(gate);
     gate.once('close', () => gates.delete(gate));

@@ -227,6 +227,13 @@ test('a target in absolute form is taken as its path, any other form refused', a
     const answer = await get(server, target);
     assert.deepEqual([answer.status, body === null ? null : answer.body], [status, body], target);
   }
+  // As a client sends it that shuts its side once it has asked (HTTP/1.0, no Host).
+  const client = await connect(server);
+  client.socket.resume();
+  client.socket.end(`GET http://127.0.0.1:${port}/ru/hexora.dat HTTP/1.0\r\n\r\n`);
+  await until(() => client.closed, 'the connection closed');
+  assert.deepEqual(answersIn(Buffer.concat(client.taken)).map((a) => [a.status, a.body.toString()]),
+    [[200, 'book']]);
   for (const [target, path] of [['/a?b', '/a?b'], ['http://h', '/'], ['http://h?q', '/?q'],
     ['http://h:1/x/', '/x/'], ['http:/x', null], ['http://h#x', null], ['//h/x', '//h/x']])
     assert.equal(targetPath(target), path, target);
