@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The page's server under clients that ask and never read: its resident memory at rest, while
-// 50 connections each pipeline 200 requests for the module's script and read nothing, and after
-// they have gone; what it holds for them; how long a new client waits meanwhile; and 2,000
-// requests on connections of their own at once. The server runs in a process of its own, as
-// `make serve` runs it.
+// The page's server under clients that ask and never read: its resident memory at rest (after
+// as many answers taken by clients that read), while 50 connections each pipeline 200 requests
+// for the module's script and read nothing, and after they have gone; what it holds for them;
+// how long a new client waits meanwhile; and 2,000 requests on connections of their own at
+// once. The server runs in a process of its own, as `make serve` runs it.
 // Usage: node bench/web_server.mjs BUILD_WEB   (SERVE: another serve.mjs to measure instead)
 import { fork } from 'node:child_process';
 import { once } from 'node:events';
@@ -68,14 +68,15 @@ async function measure(build) {
   });
   try {
     console.log(`== the page's server (${serveFile}), ${process.version}`);
-    // At rest: after as many clients have each taken ten answers, read.
+    // At rest: after as many answers as the clients below ask for, taken by clients that read
+    // them, so that the work of answering has left its mark on the heap the same way.
     await Promise.all(Array.from({ length: CLIENTS }, async () => {
-      for (let i = 0; i < 10; i++) await get(TARGET);
+      for (let i = 0; i < PIPELINED; i++) await get(TARGET);
     }));
     agent.destroy();
     const rest = await settled();
-    console.log(`at rest, after ${CLIENTS} clients took 10 answers each: ${MB(rest)} resident; ` +
-      await inside());
+    console.log(`at rest, after ${CLIENTS} clients took ${PIPELINED} answers each: ${MB(rest)} ` +
+      `resident; ${await inside()}`);
 
     let peak = rest;
     const watch = setInterval(() => { peak = Math.max(peak, rss()); }, 50);
