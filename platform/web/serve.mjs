@@ -138,7 +138,7 @@ class Gate extends Duplex {
 
   get remoteAddress() { return this.socket.remoteAddress; }
   get remotePort() { return this.socket.remotePort; }
-  // What the server holds for this client: sent and not yet taken, and sent to it unread.
+  // The bytes held for this client: its answers not yet taken, and what it sent, not yet read.
   get buffered() { return this.writableLength + this.socket.writableLength + this.held.length; }
 }
 
@@ -222,7 +222,7 @@ export function serve(root, { port = 8080, isolated = true, limits = {} } = {}) 
   const { connections, queued, idle } = { ...LIMITS, ...limits };
   const bodies = new Map();  // file and encoding -> { tag, body }, the last version sent
   const gates = new Set();
-  const lines = new WeakMap();  // a gate -> its answers in order: { waiting, done }
+  const lines = new WeakMap();  // a gate -> its answers in order: { waiting, answering, done }
   const server = createServer();
   server.maxConnections = connections;
   server.timeout = idle;
@@ -278,10 +278,10 @@ export function serve(root, { port = 8080, isolated = true, limits = {} } = {}) 
     }
     const named = fileFor(root, path);
     const file = named && await pageFile(root, named);
-    let info, body;
+    let body;
     try {
       if (!file) throw new Error('not found');
-      info = await stat(file);
+      const info = await stat(file);
       const encoding = info.size >= SMALLEST_COMPRESSED ? encodingFor(request.headers['accept-encoding']) : null;
       const version = `${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}`;
       const tag = `"${version}${encoding ? '-' + encoding : ''}"`;
@@ -336,6 +336,7 @@ export function serve(root, { port = 8080, isolated = true, limits = {} } = {}) 
 
 // Resolves to true once the answer's connection has taken what it was sent, false if it closed.
 function drained(response) {
+  if (response.destroyed) return Promise.resolve(false);
   return new Promise((done) => {
     const end = (taken) => () => {
       response.off('drain', onDrain);
