@@ -207,9 +207,10 @@ async function loadToPrompt() {
       while (!(await page.evaluate(() => window.promptAt))) await h.sleep(20);
       requests.push(siteRequests.n);
       prompt.push(await page.evaluate(() => window.promptAt));
-      // The service worker's copies of the files are fetched once it is installed.
+      // The service worker's copies of the files are fetched once it is installed (a page that
+      // registers none within 30 s: what it asked for by then).
       await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
-        new Promise((done, failed) => setTimeout(() => failed(new Error('no service worker')), 60000))]));
+        new Promise((done) => setTimeout(done, 30000))]));
       allRequests.push(siteRequests.n);
       emptyRequests.n = 0;
       await page.goto(`${empty.url}empty.html`, { waitUntil: 'load' });
