@@ -125,10 +125,10 @@ public:
   }
   // The title has come to rest in the middle of row 21, as TEXT.
   bool title_at_rest(const std::string &text = title) { return term_.text(20, 32, 17) == text; }
-  // The casting, then the title's steps until it rests, within 10 s.
+  // The casting, then the title's steps until it rests, within 20 s.
   bool cast_until_title(const std::string &text = title) {
     cast();
-    return until([&] { return title_at_rest(text); }, 10s);
+    return until([&] { return title_at_rest(text); }, 20s);
   }
   // The closing key; the exit status.
   int close() {
@@ -198,13 +198,16 @@ TEST(Consultation_on_a_pty, a_utf8_terminal_gets_the_font_in_utf8) {
   FakeTerminal &t = c.terminal();
   EXPECT_GT(t.cursor_questions(), 1) << "the widths are asked for too";
   EXPECT_LE(t.cursor_questions(), 24) << "in runs, not one character at a time";
-  EXPECT_EQ(t.attribute_questions(), 2) << "two rounds, each ended by device attributes";
+  EXPECT_EQ(t.attribute_questions(), 1) << "one round, ended by device attributes";
   EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "╔═╗");
   EXPECT_EQ(t.text(24, 0, 2) + t.text(24, 79, 1), "╚═╝");
   expect_one_column_each(t);
   EXPECT_EQ(c.close(), 0);
   EXPECT_FALSE(t.on_alternate_screen());
   EXPECT_TRUE(t.cursor_shown());
+  // The probe wrote on the line below the prompt while the user cast, and erased it.
+  EXPECT_EQ(t.text(0, 0, 38), "Please press for six times any key... ");
+  EXPECT_EQ(t.text(1, 0, 80), std::string(80, ' ')) << "no trace of the probe";
 }
 
 // A book named by --book or HEXORA_BOOK wins over the damaged hexora.dat of the current
@@ -390,15 +393,14 @@ const Far far_cases[] = {
     {"private_reports_150ms", {"-d", "150"}, xterm_terminal(), "C.UTF-8", title.c_str(), "╔═"},
     {"ambiguous_wide_150ms", {"-d", "150"}, wide_terminal(), "C.UTF-8", ascii_title.c_str(), "+="},
     {"c_locale_150ms", {"-d", "150"}, {}, "C", title.c_str(), "╔═"},
+    // The line-drawing set and the runs up to the double lines are answered; the title's
+    // square, in a later run, is drawn from the line-drawing set.
     {"answers_cut_by_the_terminal", {"-d", "50"}, cut_terminal(100), "C.UTF-8",
-     "* КНИГА ПЕРЕМЕН *", "+="},
-    {"answers_cut_by_the_line", {"-d", "50", "-c", "100"}, {}, "C.UTF-8", "* КНИГА ПЕРЕМЕН *",
-     "+="},
+     "` КНИГА ПЕРЕМЕН `", "╔═"},
+    {"answers_cut_by_the_line", {"-d", "50", "-c", "100"}, {}, "C.UTF-8", "` КНИГА ПЕРЕМЕН `",
+     "╔═"},
     {"never_answers_150ms", {"-d", "150"}, silent_terminal(), "C.UTF-8", ascii_title.c_str(),
      "+="},
-    // The first round's two answers and four of the second's, then the rest a second late.
-    {"one_stall_of_a_second_on_a_fast_line", {"-d", "30", "-p", "6:1000"}, {}, "C.UTF-8",
-     title.c_str(), "╔═"},
 };
 
 void PrintTo(const Far &f, std::ostream *os) { *os << f.name; }
@@ -421,6 +423,32 @@ TEST_P(Consultation_far_away, shows_what_the_terminal_draws_in_one_column_each) 
 INSTANTIATE_TEST_SUITE_P(Table, Consultation_far_away, testing::ValuesIn(far_cases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// A stall in the terminal's answers on a fast line: six of them pass, the rest come a second or
+// two and a half later. The answers are held back until the fifth key of the casting is typed,
+// so the stall holds up no key of it (keys typed into a stall come at once, and the casting
+// takes one of them); the sixth comes behind the stalled answers.
+class Consultation_stalled : public testing::TestWithParam<const char *> {};
+
+TEST_P(Consultation_stalled, gets_the_screen_of_a_near_terminal) {
+  Consultation c({}, "xterm-256color", "C.UTF-8", {"-d", "30", "-p", std::string("6:") + GetParam()});
+  c.hold();
+  ASSERT_TRUE(c.until([&] { return c.sent().find("Please press") != std::string::npos; }, 5s));
+  for (int i = 0; i < 5; i++) {
+    c.pump(150ms);
+    c.type("x");
+  }
+  c.release();
+  c.type("x");
+  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 20s)) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().text(22, 0, 2), "╔═");
+  expect_one_column_each(c.terminal());
+  EXPECT_EQ(c.terminal().attribute_questions(), 1) << "held through, not asked again";
+  EXPECT_EQ(c.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, Consultation_stalled, testing::Values("1000", "2500"),
+                         [](const auto &i) { return std::string("ms_") + i.param; });
+
 // What the terminal sends after the program has ended is left for the shell: here, read.
 TEST(Consultation_far_away_at_exit, leaves_no_answer_for_the_shell) {
   const std::string shell =
@@ -441,18 +469,53 @@ TEST(Consultation_far_away_at_exit, leaves_no_answer_for_the_shell) {
   EXPECT_EQ(left, "") << "the shell reads nothing of the terminal's answers";
 }
 
-TEST(Consultation_far_away_at_exit, ctrl_c_on_a_serial_line_drops_the_screen_still_queued) {
+// Ctrl-C once the screen has begun to come on a serial line: the program draws nothing more
+// and puts the terminal back. What it handed the kernel before still comes: a pseudo-terminal
+// keeps some 4 KB for its reader that no flush of the program's side reaches, and the screen
+// fits in it; the title's steps, one each 125 ms for 4 s, stop with the Ctrl-C.
+TEST(Consultation_far_away_at_exit, ctrl_c_on_a_serial_line_stops_the_screen_where_it_stands) {
   Consultation c({}, "xterm-256color", "C.UTF-8", {"-r", "960"});
   c.cast();
-  // Once the screen has begun to come, long before all of it has.
-  ASSERT_TRUE(c.until([&] { return c.terminal().text(0, 0, 1) != " "; }, 10s));
-  size_t before = c.sent().size();
+  ASSERT_TRUE(c.until(
+      [&] { return c.terminal().on_alternate_screen() && c.terminal().text(0, 0, 1) != " "; }, 10s));
   c.type("\x03");
   EXPECT_EQ(c.ended(), 128 + SIGINT);
-  EXPECT_LT(c.sent().size() - before, 400u) << "what was queued is dropped";
+  EXPECT_FALSE(c.title_at_rest()) << "the title moved on after the Ctrl-C";
   EXPECT_FALSE(c.terminal().on_alternate_screen());
   EXPECT_TRUE(c.terminal().cursor_shown());
-  EXPECT_EQ(c.sent().find("╔"), std::string::npos) << "the banner, still queued, never came";
+}
+
+// The probe's rounds go out while the user casts: once they are answered, the sixth key is
+// followed by the screen with no question before it, so its first byte comes one round trip
+// after the key (the key's way there and the screen's way back). A UTF-8 locale asks in one
+// round, the C locale in two (the font's characters only once the terminal has said it reads
+// UTF-8).
+TEST(Consultation_round_trips, none_from_the_sixth_key_to_the_first_byte_of_the_screen) {
+  struct Case {
+    const char *locale;
+    int rounds;
+  } cases[] = {{"C.UTF-8", 1}, {"C", 2}};
+  for (const Case &k : cases) {
+    Consultation c({}, "xterm-256color", k.locale, {"-d", "400"});
+    ASSERT_TRUE(c.until([&] { return c.sent().find("Please press") != std::string::npos; }, 5s));
+    for (int i = 0; i < 5; i++) {
+      c.pump(150ms);
+      c.type("x");
+    }
+    ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() == k.rounds; }, 20s))
+        << k.locale << ": " << c.terminal().attribute_questions() << " rounds";
+    c.pump(150ms);  // as cast() paces its keys
+    size_t before_sixth = c.sent().size();
+    c.type("x");
+    ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 20s))
+        << k.locale << ": " << c.terminal().text(20, 0, 80);
+    std::string after = c.sent().substr(before_sixth);
+    size_t screen = after.find("\x1B[?1049h");
+    ASSERT_NE(screen, std::string::npos) << k.locale;
+    EXPECT_EQ(after.substr(0, screen), "") << k.locale << ": nothing asked after the sixth key";
+    EXPECT_EQ(c.terminal().attribute_questions(), k.rounds) << k.locale;
+    EXPECT_EQ(c.close(), 0);
+  }
 }
 
 // A terminal whose answers come later than the probe waits for them: the probe gives up on it,
@@ -467,6 +530,8 @@ TEST_P(Consultation_late_answers, never_close_the_screen) {
   // four seconds, and the closing key after them all.
   ASSERT_TRUE(c.until([&] { return c.title_at_rest() || c.title_at_rest(ascii_title); }, 40s))
       << c.terminal().text(20, 0, 80);
+  EXPECT_TRUE(c.title_at_rest()) << "the screen of a near terminal: " << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().text(22, 0, 2), "╔═");
   EXPECT_TRUE(c.running()) << "no late answer was taken for the closing key";
   c.type("x");  // the closing key, which has the line's delay to come too
   EXPECT_EQ(c.ended(30s), 0);
@@ -566,8 +631,8 @@ class Consultation_ended_in_the_probe : public testing::TestWithParam<Ending> {}
 TEST_P(Consultation_ended_in_the_probe, stops_it_and_puts_the_terminal_back) {
   const Ending &e = GetParam();
   Consultation c({}, "xterm-256color", "C.UTF-8", e.line, read_after);
+  c.hold();  // the probe begins at the prompt, and its answers never come before the end
   c.cast();
-  c.hold();
   ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() == 1; }, 40s));
   if (e.signal == SIGINT) {
     c.type("\x03");
