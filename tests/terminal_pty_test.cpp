@@ -16,6 +16,7 @@
 #include <functional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <string>
 #include <thread>
@@ -74,6 +75,7 @@ public:
   }
 
   FakeTerminal &terminal() { return term_; }
+  pid_t pid() const { return pid_; }
   const std::filesystem::path &dir() const { return dir_; }
   const std::string &sent() const { return sent_; }
 
@@ -593,6 +595,43 @@ TEST(Consultation_in_images, cells_of_512_pixels_get_characters_and_a_note) {
   EXPECT_EQ(c.terminal().kitty_images(), 0);
   EXPECT_EQ(c.close(), 0);
   EXPECT_NE(c.sent().find("cells of 512x512 pixels make an image larger than"), std::string::npos);
+}
+
+// The memory a process has mapped, in KB, as /proc tells it.
+long mapped_kb(pid_t pid) {
+  FILE *f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, f))
+    if (sscanf(line, "VmSize: %ld kB", &kb) == 1) break;
+  fclose(f);
+  return kb;
+}
+
+// Where the image cannot be made for want of memory, the page comes in characters and the
+// reason is said on standard error, never an abort. Cells of 40x80 pixels take pictures of 6.4
+// million pixels; once the probe has begun (its questions at the terminal: the program's
+// threads are all there), the program may map only 4 MB more than it has.
+TEST(Consultation_in_images, no_memory_for_the_image_gets_characters_and_says_why) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers map memory of their own as they go";
+#endif
+  FakeTerminal::Options o;
+  o.kitty = true;
+  o.cell_report = "\x1B[6;80;40t";
+  Consultation c(o, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() >= 1; }, 10s));
+  long kb = mapped_kb(c.pid());
+  ASSERT_GT(kb, 0);
+  rlimit most{rlim_t(kb + 4096) * 1024, rlim_t(kb + 4096) * 1024};
+  ASSERT_EQ(prlimit(c.pid(), RLIMIT_AS, &most, nullptr), 0);
+  ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().kitty_images(), 0);
+  EXPECT_EQ(c.close(), 0);
+  EXPECT_NE(c.sent().find("hexora: no memory for the page as an image in cells of 40x80 pixels; "
+                          "it is shown in characters"),
+            std::string::npos);
 }
 
 TEST(Consultation_in_images, cells_of_10x20_pixels_get_the_image) {
