@@ -227,16 +227,16 @@ TEST(Reply_box, a_round_asked_again_is_complete_at_its_first_attributes) {
     ASSERT_FALSE(r.complete);
     box.again(2);
     if (first_asking_late) {  // a stall: the first asking's own answers come late, then the second's
-      for (const char *a : {"\x1B[1;3R", "\x1B[1;4R", "\x1B[?62c"}) EXPECT_TRUE(box.offer(a)) << a;
+      for (const char *a : {"\x1B[5;3R", "\x1B[5;4R", "\x1B[?62c"}) EXPECT_TRUE(box.offer(a)) << a;
     } else {  // the first asking's answers were lost: only the second's come
-      for (const char *a : {"\x1B[1;3R", "\x1B[1;4R"}) EXPECT_TRUE(box.offer(a)) << a;
+      for (const char *a : {"\x1B[5;3R", "\x1B[5;4R"}) EXPECT_TRUE(box.offer(a)) << a;
     }
     Round more = box.collect(5s, 50ms);  // the lost case ends by its patience
     EXPECT_TRUE(more.complete || !first_asking_late);
-    EXPECT_EQ(more.reports, (std::vector<Report>{{{1, 3}, false}, {{1, 4}, false}}));
+    EXPECT_EQ(more.reports, (std::vector<Report>{{{5, 3}, false}, {{5, 4}, false}}));
     if (first_asking_late) {
-      EXPECT_TRUE(box.offer("\x1B[1;3R")) << "the second asking's answers are owed";
-      EXPECT_TRUE(box.offer("\x1B[1;4R"));
+      EXPECT_TRUE(box.offer("\x1B[5;3R")) << "the second asking's answers are owed";
+      EXPECT_TRUE(box.offer("\x1B[5;4R"));
     }
     EXPECT_TRUE(box.offer("\x1B[?62c"));
     if (first_asking_late) {
@@ -264,6 +264,20 @@ TEST(Reply_box, takes_as_many_key_shaped_reports_as_were_asked) {
   EXPECT_TRUE(box.offer("\x1B[?1;3R"));
   Round r = box.collect(1ms, 1ms);
   EXPECT_EQ(r.reports.size(), 3u);
+}
+
+// Asked on the line below the prompt, the reports tell its row: from then on a report of a
+// key's shape on the first row is that key, while the round still owes reports.
+TEST(Reply_box, a_key_shaped_report_off_the_rounds_row_is_a_key) {
+  ReplyBox box;
+  box.asked(3);
+  EXPECT_TRUE(box.offer("\x1B[1;2R")) << "before any report, it may be the first";
+  ReplyBox below;
+  below.asked(3);
+  EXPECT_TRUE(below.offer("\x1B[7;2R"));
+  EXPECT_FALSE(below.offer("\x1B[1;2R")) << "Shift-F3 while the round is answered on row 7";
+  EXPECT_TRUE(below.offer("\x1B[7;5R"));
+  EXPECT_EQ(below.collect(1ms, 1ms).reports.size(), 2u);
 }
 
 // A terminal that floods: what a round keeps stays within its caps, and the round ends at its

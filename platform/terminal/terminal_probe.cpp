@@ -163,6 +163,7 @@ void ReplyBox::asked(size_t plain) {
   plain_ = plain;
   attributes_owed_ = 1;
   attributes_ = answered_ = false;
+  row_.reset();
   reports_.clear();
   others_.clear();
   others_bytes_ = 0;
@@ -215,7 +216,10 @@ bool ReplyBox::offer(std::string_view k) {
     return true;
   } else if (auto r = private_cursor_report(k)) {
     report(*r, true);
-  } else if (auto r = cursor_report(k); r && (plain_ > 0 || sent_by_no_key(*r))) {
+  } else if (auto r = cursor_report(k);
+             r && ((plain_ > 0 && (!row_ || *row_ == r->row)) || sent_by_no_key(*r))) {
+    // Once a report has told the row the questions are asked on, one of a key's shape on
+    // another row is that key.
     if (plain_ > 0) plain_--;
     report(*r, false);
   } else {
@@ -223,6 +227,8 @@ bool ReplyBox::offer(std::string_view k) {
     uint8_t last = uint8_t(k.back());
     return k.size() == 2 || !(last >= 0x40 && last <= 0x7E);
   }
+  if (!row_ && !is_device_attributes(k)) row_ = private_cursor_report(k) ? private_cursor_report(k)->row
+                                                                           : cursor_report(k)->row;
   last_at_ = Clock::now();
   if (!answered_) {
     answered_ = true;

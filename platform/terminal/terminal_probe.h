@@ -138,7 +138,8 @@ ProbeAnswer probe_terminal(const Ask &ask, const TerminalFacts &facts, int width
 
 // The terminal's answers on their way from the reader of the keyboard to the back end that
 // asked. A cursor report in the plain form of a place that a key sends too is taken only while
-// one is owed: otherwise it is a key (Shift-F3 sends the same bytes).
+// one is owed, and on the row the round's reports tell: otherwise it is a key (Shift-F3 sends
+// the same bytes).
 class ReplyBox {
 public:
   using Clock = std::chrono::steady_clock;
@@ -183,6 +184,7 @@ private:
   bool given_up_ = false;     // the last round's wait ran out (not stopped by the end)
   bool status_owed_ = false;  // closing() asked the status: only its answer ends the wait
   bool answered_ = false;     // an answer of the round has come
+  std::optional<int> row_;    // the row its first cursor report told
   Clock::time_point asked_at_, since_, first_at_, last_at_, closing_at_,
       forget_at_ = Clock::time_point::max();
   std::optional<Clock::duration> round_trip_;  // the last round's first answer came so late
