@@ -529,6 +529,7 @@ void frame() {
 // one write. Already on the alternate screen, it is not entered again: that would save the
 // cursor anew. The first time, the terminal is asked what it takes before anything is drawn.
 void show() {
+  early_probe_over();  // it measured the terminal too
   measure();
   std::string out;
   if (!shared.alt_screen.exchange(true)) {
@@ -538,7 +539,6 @@ void show() {
   }
   out += setup.seq.hide;
   if (!display.writer) {
-    early_probe_over();
     if (!display.probed && setup.can_ask) {
       write_all(out + setup.seq.clear);
       out.clear();
