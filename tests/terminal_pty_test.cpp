@@ -520,16 +520,16 @@ TEST(Consultation_round_trips, none_from_the_sixth_key_to_the_first_byte_of_the_
   }
 }
 
-// A terminal whose answers come later than the probe waits for them: the probe gives up on it,
-// and the answers that come afterwards are still answers, never keys. So the screen stays until
-// the closing key, and none of them is left for the shell.
+// A terminal whose answers take a round trip of 2.5 to 5 s: the probe waits for them, and the
+// screen is a near terminal's; its answers are never keys, so the screen stays until the
+// closing key, and none of them is left for the shell.
 class Consultation_late_answers : public testing::TestWithParam<const char *> {};
 
 TEST_P(Consultation_late_answers, never_close_the_screen) {
   Consultation c({}, "xterm-256color", "C.UTF-8", {"-d", GetParam()}, read_after);
   c.cast();
-  // The answers are on the line behind the sixth key: they come before the title has run its
-  // four seconds, and the closing key after them all.
+  // The answers are on the line ahead of the casting's keys, and the screen comes once the
+  // sixth key has crossed it.
   ASSERT_TRUE(c.until([&] { return c.title_at_rest() || c.title_at_rest(ascii_title); }, 40s))
       << c.terminal().text(20, 0, 80);
   EXPECT_TRUE(c.title_at_rest()) << "the screen of a near terminal: " << c.terminal().text(20, 0, 80);
@@ -540,8 +540,8 @@ TEST_P(Consultation_late_answers, never_close_the_screen) {
   EXPECT_EQ(file_in(c, "left.txt"), "") << "the shell reads nothing of the terminal's answers";
 }
 
-INSTANTIATE_TEST_SUITE_P(Round_trips, Consultation_late_answers, testing::Values("2500", "3500"),
-                         [](const auto &i) { return std::string("ms_") + i.param; });
+INSTANTIATE_TEST_SUITE_P(Round_trips, Consultation_late_answers,
+                         testing::Values("2500", "3500", "5000"), [](const auto &i) { return std::string("ms_") + i.param; });
 
 // A terminal that floods the probe with answers and never sends the device attributes that end
 // its round: the probe ends by its own deadline, the screen comes while the flood goes on, and
