@@ -189,8 +189,13 @@ kitty_run() {  # NAME
   [ "$AREA_W" -gt 0 ] && [ "$AREA_H" -gt 0 ] || { fail "kitty's window is ${WIDTH}x$HEIGHT"; return 1; }
 }
 
-case_kitty_key() { kitty_run kitty_key || return; image_case key 0; }
-case_kitty_ctrl_c() { kitty_run kitty_ctrl_c || return; image_case ctrl_c 130; }
+# kitty logs a sequence it takes for an error on its standard error: none of the probe's.
+no_parse_error() {
+  ! grep -q "PARSE ERROR" "$DIR/terminal.err" ||
+    fail "kitty took a question for an error: $(grep "PARSE ERROR" "$DIR/terminal.err" | head -3)"
+}
+case_kitty_key() { kitty_run kitty_key || return; image_case key 0; no_parse_error; }
+case_kitty_ctrl_c() { kitty_run kitty_ctrl_c || return; image_case ctrl_c 130; no_parse_error; }
 
 # Ctrl-Z in an interactive shell takes the page away with the screen; fg brings it back whole,
 # and the closing key ends the run.

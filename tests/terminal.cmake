@@ -59,7 +59,9 @@ target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtes
 target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="${PTY_HEXORA}"
                            SLOW_LINE_BIN="${PTY_SLOW_LINE}")
 add_dependencies(terminal_pty_test hexora books slow_line)  # the shipped book, found beside the program
-gtest_discover_tests(terminal_pty_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+# Each a whole run of 5 to 20 s, many across a slow line: a COST so that ctest starts them early.
+gtest_discover_tests(terminal_pty_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30
+                     PROPERTIES TIMEOUT 300 COST 10)
 
 # Whole runs under hostile conditions, in the same harness (some 50 s).
 add_test(NAME terminal.faults

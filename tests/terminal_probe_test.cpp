@@ -135,9 +135,11 @@ TEST(Probe_answers, the_column_after_a_run_tells_its_width) {
 TEST(Probe_patience, follows_the_round_trip_within_bounds) {
   EXPECT_EQ(patience_for(0ms), patience_floor) << "a near terminal is waited for through a stall";
   EXPECT_EQ(patience_for(150ms), patience_floor);
-  EXPECT_EQ(patience_for(600ms), 2400ms);
+  EXPECT_EQ(patience_for(1s), 4s);
   EXPECT_EQ(patience_for(10s), answer_bound);
-  EXPECT_GE(patience_floor, 1500ms) << "a stall of a second is held";
+  EXPECT_GE(patience_floor, 3s) << "a stall of a few seconds is held";
+  EXPECT_GT(first_answer_bound, 5s) << "a round trip of 5 s is waited for";
+  EXPECT_GT(probe_bound, 2 * 5s) << "two rounds at that distance";
 }
 
 TEST(Reply_box, takes_a_plain_report_only_while_one_is_owed) {
@@ -213,6 +215,36 @@ TEST(Reply_box, a_round_left_incomplete_takes_its_late_answers_and_the_exit_wait
   EXPECT_FALSE(box.offer("\x1B[1;2R")) << "the attributes came: nothing owed any more";
 }
 
+// A round asked again for its unanswered questions: the reports that come next answer them,
+// whether late ones of the first asking or those of the second, and the round is complete at
+// the first device attributes; what the other asking sends after it is owed, never a key.
+TEST(Reply_box, a_round_asked_again_is_complete_at_its_first_attributes) {
+  for (bool first_asking_late : {true, false}) {
+    ReplyBox box;
+    box.asked(3);
+    EXPECT_TRUE(box.offer("\x1B[5;2R"));
+    Round r = box.collect(1ms, 1ms);
+    ASSERT_FALSE(r.complete);
+    box.again(2);
+    if (first_asking_late) {  // a stall: the first asking's own answers come late, then the second's
+      for (const char *a : {"\x1B[5;3R", "\x1B[5;4R", "\x1B[?62c"}) EXPECT_TRUE(box.offer(a)) << a;
+    } else {  // the first asking's answers were lost: only the second's come
+      for (const char *a : {"\x1B[5;3R", "\x1B[5;4R"}) EXPECT_TRUE(box.offer(a)) << a;
+    }
+    Round more = box.collect(5s, 50ms);  // the lost case ends by its patience
+    EXPECT_TRUE(more.complete || !first_asking_late);
+    EXPECT_EQ(more.reports, (std::vector<Report>{{{5, 3}, false}, {{5, 4}, false}}));
+    if (first_asking_late) {
+      EXPECT_TRUE(box.offer("\x1B[5;3R")) << "the second asking's answers are owed";
+      EXPECT_TRUE(box.offer("\x1B[5;4R"));
+    }
+    EXPECT_TRUE(box.offer("\x1B[?62c"));
+    if (first_asking_late) {
+      EXPECT_FALSE(box.offer("\x1B[1;2R")) << "all answered: Shift-F3 is a key again";
+    }
+  }
+}
+
 TEST(Reply_box, a_terminal_that_never_answers_is_forgotten_by_the_exit) {
   ReplyBox box;
   box.asked(1);
@@ -232,6 +264,20 @@ TEST(Reply_box, takes_as_many_key_shaped_reports_as_were_asked) {
   EXPECT_TRUE(box.offer("\x1B[?1;3R"));
   Round r = box.collect(1ms, 1ms);
   EXPECT_EQ(r.reports.size(), 3u);
+}
+
+// Asked on the line below the prompt, the reports tell its row: from then on a report of a
+// key's shape on the first row is that key, while the round still owes reports.
+TEST(Reply_box, a_key_shaped_report_off_the_rounds_row_is_a_key) {
+  ReplyBox box;
+  box.asked(3);
+  EXPECT_TRUE(box.offer("\x1B[1;2R")) << "before any report, it may be the first";
+  ReplyBox below;
+  below.asked(3);
+  EXPECT_TRUE(below.offer("\x1B[7;2R"));
+  EXPECT_FALSE(below.offer("\x1B[1;2R")) << "Shift-F3 while the round is answered on row 7";
+  EXPECT_TRUE(below.offer("\x1B[7;5R"));
+  EXPECT_EQ(below.collect(1ms, 1ms).reports.size(), 2u);
 }
 
 // A terminal that floods: what a round keeps stays within its caps, and the round ends at its
@@ -307,18 +353,24 @@ TEST(Reply_box, stopped_it_returns_at_once_and_asks_nothing_more) {
 }
 
 // The probe against the test terminal: each round's bytes carried out by it, its answers cut
-// into keystrokes as the keyboard's reader cuts them.
+// into keystrokes as the keyboard's reader cuts them. The probe writes on the terminal's row 5,
+// as on the line below the prompt, and erases what it wrote.
 struct Probed {
   ProbeAnswer answer;
   int rounds = 0;
   std::string sent;
   size_t letters = 0;  // of the line-drawing set, those the terminal has
+  bool line_blank = false;  // row 5 holds nothing of the probe afterwards
 };
 
-Probed probe_on(FakeTerminal::Options o, bool reads_acs = true) {
+const ProbeLine line_below = {"\r\x1B[8m", "\x1B[K", "\x1B[m"};
+
+Probed probe_on(FakeTerminal::Options o, bool reads_acs = true,
+                LocaleSet locale = LocaleSet::utf8) {
   FakeTerminal term(o);
+  term.feed("\x1B[5;1H");
   TerminalFacts facts;
-  facts.locale_set = LocaleSet::utf8;
+  facts.locale_set = locale;
   if (reads_acs) {
     facts.smacs = "\x1B(0";
     facts.rmacs = "\x1B(B";
@@ -330,7 +382,7 @@ Probed probe_on(FakeTerminal::Options o, bool reads_acs = true) {
   auto ask = [&](const std::vector<std::string> &texts, bool private_form,
                  std::chrono::milliseconds, std::chrono::milliseconds) {
     p.rounds++;
-    std::string bytes = round_bytes(texts, private_form ? ask_private : "\x1B[6n", "\x1B[H");
+    std::string bytes = round_bytes(texts, private_form ? ask_private : "\x1B[6n", line_below);
     p.sent += bytes;
     term.feed(bytes);
     KeyDecoder d;
@@ -345,6 +397,7 @@ Probed probe_on(FakeTerminal::Options o, bool reads_acs = true) {
     return r;
   };
   p.answer = probe_terminal(ask, facts, o.width);
+  p.line_blank = term.text(4, 0, o.width) == std::string(size_t(o.width), ' ');
   return p;
 }
 
@@ -353,44 +406,64 @@ std::vector<char32_t> sorted(std::vector<char32_t> v) {
   return v;
 }
 
-TEST(Probe_terminal, a_utf8_terminal_is_asked_in_two_rounds) {
+TEST(Probe_terminal, a_utf8_terminal_in_a_utf8_locale_is_asked_in_one_round) {
   Probed p = probe_on({});
-  EXPECT_EQ(p.rounds, 2);
+  EXPECT_EQ(p.rounds, 1);
   EXPECT_TRUE(p.answer.answered);
   EXPECT_TRUE(p.answer.utf8);
   EXPECT_TRUE(p.answer.wide.empty());
   EXPECT_EQ(p.answer.wide_line_drawing, "");
+  EXPECT_TRUE(p.line_blank) << "the test characters are erased";
   EXPECT_LT(p.sent.size(), 700u) << "few bytes for a slow line";
 }
 
-TEST(Probe_terminal, a_terminal_that_draws_all_wide_needs_no_third_round) {
+TEST(Probe_terminal, in_the_c_locale_the_font_waits_for_the_utf8_test) {
+  Probed p = probe_on({}, true, LocaleSet::ascii);
+  EXPECT_EQ(p.rounds, 2);
+  EXPECT_TRUE(p.answer.utf8);
+  EXPECT_TRUE(p.answer.wide.empty());
+  EXPECT_TRUE(p.line_blank);
+  size_t first = p.sent.find("\x1B[c");
+  for (size_t i = 0; i < first; i++)
+    EXPECT_FALSE(uint8_t(p.sent[i]) >= 0x80 && uint8_t(p.sent[i]) < 0xA0)
+        << "no byte an 8-bit terminal reads as a control before the test is answered";
+}
+
+TEST(Probe_terminal, a_terminal_that_draws_all_wide_needs_no_second_round) {
   FakeTerminal::Options o;
   o.wide_ambiguous = true;
   Probed p = probe_on(o);
-  EXPECT_EQ(p.rounds, 2);
+  EXPECT_EQ(p.rounds, 1);
   EXPECT_EQ(sorted(p.answer.wide), sorted(width_candidates()));
   EXPECT_EQ(p.answer.wide_line_drawing.size(), p.letters);
+  EXPECT_TRUE(p.line_blank);
 }
 
 TEST(Probe_terminal, a_mixed_run_is_asked_again_one_character_at_a_time) {
   FakeTerminal::Options o;
   o.wide_chars = {"▄", "К"};
   Probed p = probe_on(o);
-  EXPECT_EQ(p.rounds, 3);
+  EXPECT_EQ(p.rounds, 2);
   EXPECT_EQ(sorted(p.answer.wide), (std::vector<char32_t>{U'К', U'▄'}));
   EXPECT_EQ(p.answer.wide_line_drawing, "");
+  EXPECT_TRUE(p.line_blank);
 }
 
 TEST(Probe_terminal, an_8bit_terminal_is_asked_only_its_line_drawing_set) {
   FakeTerminal::Options o;
   o.utf8 = false;
-  Probed p = probe_on(o);
-  EXPECT_EQ(p.rounds, 2);
+  Probed p = probe_on(o, true, LocaleSet::ascii);
+  EXPECT_EQ(p.rounds, 1);
   EXPECT_FALSE(p.answer.utf8);
-  for (size_t i = p.sent.find("\x1B[c"); i < p.sent.size(); i++)
+  EXPECT_EQ(p.answer.wide_line_drawing, "");
+  for (size_t i = p.sent.rfind("\xC2\xA2") + 2; i < p.sent.size(); i++)
     EXPECT_LT(uint8_t(p.sent[i]), 0x80) << "no character of the font after the test";
-  Probed bare = probe_on(o, false);
+  Probed bare = probe_on(o, false, LocaleSet::ascii);
   EXPECT_EQ(bare.rounds, 1) << "nothing more to ask";
+  // In a UTF-8 locale the font went with the test, and its answers are not taken.
+  Probed utf8_locale = probe_on(o);
+  EXPECT_EQ(utf8_locale.rounds, 1);
+  EXPECT_FALSE(utf8_locale.answer.utf8);
 }
 
 TEST(Probe_terminal, a_silent_terminal_is_asked_once) {
@@ -404,29 +477,33 @@ TEST(Probe_terminal, a_silent_terminal_is_asked_once) {
 
 TEST(Probe_terminal, a_terminal_that_answers_part_keeps_what_it_measured) {
   FakeTerminal::Options o;
-  o.answer_limit = 100;  // the first round, and a few runs of the second
+  o.answer_limit = 100;  // the test, the line-drawing set and a few runs of the font
   Probed p = probe_on(o);
-  EXPECT_EQ(p.rounds, 2) << "no third round after one left incomplete";
+  EXPECT_EQ(p.rounds, 1) << "no round after one left incomplete";
   EXPECT_TRUE(p.answer.utf8);
   auto all = width_candidates();
   EXPECT_FALSE(p.answer.wide.empty()) << "what was not measured counts as wide";
   EXPECT_LT(p.answer.wide.size(), all.size()) << "what was measured is kept";
-  EXPECT_EQ(std::count(p.answer.wide.begin(), p.answer.wide.end(), U'К'), 0)
-      << "the Cyrillic letters come first and were answered";
-  EXPECT_EQ(p.answer.wide_line_drawing.size(), p.letters);
+  EXPECT_EQ(p.answer.wide_line_drawing, "") << "the line-drawing set comes first and was answered";
 }
 
 TEST(Probe_terminal, asks_in_the_private_form_where_it_is_answered) {
   FakeTerminal::Options o;
   o.private_reports = true;
+  o.wide_chars = {"К"};  // a mixed run: a second round
   Probed p = probe_on(o);
+  ASSERT_EQ(p.rounds, 2);
   std::string later = p.sent.substr(p.sent.find("\x1B[c") + 3);
   EXPECT_EQ(later.find("\x1B[6n"), std::string::npos);
   EXPECT_NE(later.find("\x1B[?6n"), std::string::npos);
-  EXPECT_TRUE(p.answer.wide.empty());
-  Probed plain = probe_on({});
+  EXPECT_EQ(p.answer.wide, std::vector<char32_t>{U'К'});
+  FakeTerminal::Options plain_o;
+  plain_o.wide_chars = {"К"};
+  Probed plain = probe_on(plain_o);
+  ASSERT_EQ(plain.rounds, 2);
   later = plain.sent.substr(plain.sent.find("\x1B[c") + 3);
   EXPECT_EQ(later.find("\x1B[?6n"), std::string::npos) << "where it is not, the plain one";
+  EXPECT_EQ(plain.answer.wide, std::vector<char32_t>{U'К'});
 }
 
 TEST(Probe_terminal, a_narrow_terminal_gets_short_runs_that_never_reach_its_edge) {
@@ -434,8 +511,9 @@ TEST(Probe_terminal, a_narrow_terminal_gets_short_runs_that_never_reach_its_edge
   o.width = 9;
   o.wide_ambiguous = true;
   Probed p = probe_on(o);
-  EXPECT_EQ(p.rounds, 2);
+  EXPECT_EQ(p.rounds, 1);
   EXPECT_EQ(sorted(p.answer.wide), sorted(width_candidates()));
+  EXPECT_TRUE(p.line_blank);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <functional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <string>
 #include <thread>
@@ -74,6 +75,7 @@ public:
   }
 
   FakeTerminal &terminal() { return term_; }
+  pid_t pid() const { return pid_; }
   const std::filesystem::path &dir() const { return dir_; }
   const std::string &sent() const { return sent_; }
 
@@ -125,10 +127,10 @@ public:
   }
   // The title has come to rest in the middle of row 21, as TEXT.
   bool title_at_rest(const std::string &text = title) { return term_.text(20, 32, 17) == text; }
-  // The casting, then the title's steps until it rests, within 10 s.
+  // The casting, then the title's steps until it rests, within 20 s.
   bool cast_until_title(const std::string &text = title) {
     cast();
-    return until([&] { return title_at_rest(text); }, 10s);
+    return until([&] { return title_at_rest(text); }, 20s);
   }
   // The closing key; the exit status.
   int close() {
@@ -198,13 +200,16 @@ TEST(Consultation_on_a_pty, a_utf8_terminal_gets_the_font_in_utf8) {
   FakeTerminal &t = c.terminal();
   EXPECT_GT(t.cursor_questions(), 1) << "the widths are asked for too";
   EXPECT_LE(t.cursor_questions(), 24) << "in runs, not one character at a time";
-  EXPECT_EQ(t.attribute_questions(), 2) << "two rounds, each ended by device attributes";
+  EXPECT_EQ(t.attribute_questions(), 1) << "one round, ended by device attributes";
   EXPECT_EQ(t.text(22, 0, 2) + t.text(22, 79, 1), "╔═╗");
   EXPECT_EQ(t.text(24, 0, 2) + t.text(24, 79, 1), "╚═╝");
   expect_one_column_each(t);
   EXPECT_EQ(c.close(), 0);
   EXPECT_FALSE(t.on_alternate_screen());
   EXPECT_TRUE(t.cursor_shown());
+  // The probe wrote on the line below the prompt while the user cast, and erased it.
+  EXPECT_EQ(t.text(0, 0, 38), "Please press for six times any key... ");
+  EXPECT_EQ(t.text(1, 0, 80), std::string(80, ' ')) << "no trace of the probe";
 }
 
 // A book named by --book or HEXORA_BOOK wins over the damaged hexora.dat of the current
@@ -390,15 +395,14 @@ const Far far_cases[] = {
     {"private_reports_150ms", {"-d", "150"}, xterm_terminal(), "C.UTF-8", title.c_str(), "╔═"},
     {"ambiguous_wide_150ms", {"-d", "150"}, wide_terminal(), "C.UTF-8", ascii_title.c_str(), "+="},
     {"c_locale_150ms", {"-d", "150"}, {}, "C", title.c_str(), "╔═"},
+    // The line-drawing set and the runs up to the double lines are answered; the title's
+    // square, in a later run, is drawn from the line-drawing set.
     {"answers_cut_by_the_terminal", {"-d", "50"}, cut_terminal(100), "C.UTF-8",
-     "* КНИГА ПЕРЕМЕН *", "+="},
-    {"answers_cut_by_the_line", {"-d", "50", "-c", "100"}, {}, "C.UTF-8", "* КНИГА ПЕРЕМЕН *",
-     "+="},
+     "` КНИГА ПЕРЕМЕН `", "╔═"},
+    {"answers_cut_by_the_line", {"-d", "50", "-c", "100"}, {}, "C.UTF-8", "` КНИГА ПЕРЕМЕН `",
+     "╔═"},
     {"never_answers_150ms", {"-d", "150"}, silent_terminal(), "C.UTF-8", ascii_title.c_str(),
      "+="},
-    // The first round's two answers and four of the second's, then the rest a second late.
-    {"one_stall_of_a_second_on_a_fast_line", {"-d", "30", "-p", "6:1000"}, {}, "C.UTF-8",
-     title.c_str(), "╔═"},
 };
 
 void PrintTo(const Far &f, std::ostream *os) { *os << f.name; }
@@ -421,6 +425,32 @@ TEST_P(Consultation_far_away, shows_what_the_terminal_draws_in_one_column_each) 
 INSTANTIATE_TEST_SUITE_P(Table, Consultation_far_away, testing::ValuesIn(far_cases),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// A stall in the terminal's answers on a fast line: six of them pass, the rest come a second or
+// two and a half later. The answers are held back until the fifth key of the casting is typed,
+// so the stall holds up no key of it (keys typed into a stall come at once, and the casting
+// takes one of them); the sixth comes behind the stalled answers.
+class Consultation_stalled : public testing::TestWithParam<const char *> {};
+
+TEST_P(Consultation_stalled, gets_the_screen_of_a_near_terminal) {
+  Consultation c({}, "xterm-256color", "C.UTF-8", {"-d", "30", "-p", std::string("6:") + GetParam()});
+  c.hold();
+  ASSERT_TRUE(c.until([&] { return c.sent().find("Please press") != std::string::npos; }, 5s));
+  for (int i = 0; i < 5; i++) {
+    c.pump(150ms);
+    c.type("x");
+  }
+  c.release();
+  c.type("x");
+  ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 20s)) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().text(22, 0, 2), "╔═");
+  expect_one_column_each(c.terminal());
+  EXPECT_EQ(c.terminal().attribute_questions(), 1) << "held through, not asked again";
+  EXPECT_EQ(c.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, Consultation_stalled, testing::Values("1000", "2500"),
+                         [](const auto &i) { return std::string("ms_") + i.param; });
+
 // What the terminal sends after the program has ended is left for the shell: here, read.
 TEST(Consultation_far_away_at_exit, leaves_no_answer_for_the_shell) {
   const std::string shell =
@@ -441,40 +471,77 @@ TEST(Consultation_far_away_at_exit, leaves_no_answer_for_the_shell) {
   EXPECT_EQ(left, "") << "the shell reads nothing of the terminal's answers";
 }
 
-TEST(Consultation_far_away_at_exit, ctrl_c_on_a_serial_line_drops_the_screen_still_queued) {
+// Ctrl-C once the screen has begun to come on a serial line: the program draws nothing more
+// and puts the terminal back. What it handed the kernel before still comes: a pseudo-terminal
+// keeps some 4 KB for its reader that no flush of the program's side reaches, and the screen
+// fits in it; the title's steps, one each 125 ms for 4 s, stop with the Ctrl-C.
+TEST(Consultation_far_away_at_exit, ctrl_c_on_a_serial_line_stops_the_screen_where_it_stands) {
   Consultation c({}, "xterm-256color", "C.UTF-8", {"-r", "960"});
   c.cast();
-  // Once the screen has begun to come, long before all of it has.
-  ASSERT_TRUE(c.until([&] { return c.terminal().text(0, 0, 1) != " "; }, 10s));
-  size_t before = c.sent().size();
+  ASSERT_TRUE(c.until(
+      [&] { return c.terminal().on_alternate_screen() && c.terminal().text(0, 0, 1) != " "; }, 10s));
   c.type("\x03");
   EXPECT_EQ(c.ended(), 128 + SIGINT);
-  EXPECT_LT(c.sent().size() - before, 400u) << "what was queued is dropped";
+  EXPECT_FALSE(c.title_at_rest()) << "the title moved on after the Ctrl-C";
   EXPECT_FALSE(c.terminal().on_alternate_screen());
   EXPECT_TRUE(c.terminal().cursor_shown());
-  EXPECT_EQ(c.sent().find("╔"), std::string::npos) << "the banner, still queued, never came";
 }
 
-// A terminal whose answers come later than the probe waits for them: the probe gives up on it,
-// and the answers that come afterwards are still answers, never keys. So the screen stays until
-// the closing key, and none of them is left for the shell.
+// The probe's rounds go out while the user casts: once they are answered, the sixth key is
+// followed by the screen with no question before it, so its first byte comes one round trip
+// after the key (the key's way there and the screen's way back). A UTF-8 locale asks in one
+// round, the C locale in two (the font's characters only once the terminal has said it reads
+// UTF-8).
+TEST(Consultation_round_trips, none_from_the_sixth_key_to_the_first_byte_of_the_screen) {
+  struct Case {
+    const char *locale;
+    int rounds;
+  } cases[] = {{"C.UTF-8", 1}, {"C", 2}};
+  for (const Case &k : cases) {
+    Consultation c({}, "xterm-256color", k.locale, {"-d", "400"});
+    ASSERT_TRUE(c.until([&] { return c.sent().find("Please press") != std::string::npos; }, 5s));
+    for (int i = 0; i < 5; i++) {
+      c.pump(150ms);
+      c.type("x");
+    }
+    ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() == k.rounds; }, 20s))
+        << k.locale << ": " << c.terminal().attribute_questions() << " rounds";
+    c.pump(150ms);  // as cast() paces its keys
+    size_t before_sixth = c.sent().size();
+    c.type("x");
+    ASSERT_TRUE(c.until([&] { return c.title_at_rest(); }, 20s))
+        << k.locale << ": " << c.terminal().text(20, 0, 80);
+    std::string after = c.sent().substr(before_sixth);
+    size_t screen = after.find("\x1B[?1049h");
+    ASSERT_NE(screen, std::string::npos) << k.locale;
+    EXPECT_EQ(after.substr(0, screen), "") << k.locale << ": nothing asked after the sixth key";
+    EXPECT_EQ(c.terminal().attribute_questions(), k.rounds) << k.locale;
+    EXPECT_EQ(c.close(), 0);
+  }
+}
+
+// A terminal whose answers take a round trip of 2.5 to 5 s: the probe waits for them, and the
+// screen is a near terminal's; its answers are never keys, so the screen stays until the
+// closing key, and none of them is left for the shell.
 class Consultation_late_answers : public testing::TestWithParam<const char *> {};
 
 TEST_P(Consultation_late_answers, never_close_the_screen) {
   Consultation c({}, "xterm-256color", "C.UTF-8", {"-d", GetParam()}, read_after);
   c.cast();
-  // The answers are on the line behind the sixth key: they come before the title has run its
-  // four seconds, and the closing key after them all.
+  // The answers are on the line ahead of the casting's keys, and the screen comes once the
+  // sixth key has crossed it.
   ASSERT_TRUE(c.until([&] { return c.title_at_rest() || c.title_at_rest(ascii_title); }, 40s))
       << c.terminal().text(20, 0, 80);
+  EXPECT_TRUE(c.title_at_rest()) << "the screen of a near terminal: " << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().text(22, 0, 2), "╔═");
   EXPECT_TRUE(c.running()) << "no late answer was taken for the closing key";
   c.type("x");  // the closing key, which has the line's delay to come too
   EXPECT_EQ(c.ended(30s), 0);
   EXPECT_EQ(file_in(c, "left.txt"), "") << "the shell reads nothing of the terminal's answers";
 }
 
-INSTANTIATE_TEST_SUITE_P(Round_trips, Consultation_late_answers, testing::Values("2500", "3500"),
-                         [](const auto &i) { return std::string("ms_") + i.param; });
+INSTANTIATE_TEST_SUITE_P(Round_trips, Consultation_late_answers,
+                         testing::Values("2500", "3500", "5000"), [](const auto &i) { return std::string("ms_") + i.param; });
 
 // A terminal that floods the probe with answers and never sends the device attributes that end
 // its round: the probe ends by its own deadline, the screen comes while the flood goes on, and
@@ -530,6 +597,43 @@ TEST(Consultation_in_images, cells_of_512_pixels_get_characters_and_a_note) {
   EXPECT_NE(c.sent().find("cells of 512x512 pixels make an image larger than"), std::string::npos);
 }
 
+// The memory a process has mapped, in KB, as /proc tells it.
+long mapped_kb(pid_t pid) {
+  FILE *f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, f))
+    if (sscanf(line, "VmSize: %ld kB", &kb) == 1) break;
+  fclose(f);
+  return kb;
+}
+
+// Where the image cannot be made for want of memory, the page comes in characters and the
+// reason is said on standard error, never an abort. Cells of 40x80 pixels take pictures of 6.4
+// million pixels; once the probe has begun (its questions at the terminal: the program's
+// threads are all there), the program may map only 4 MB more than it has.
+TEST(Consultation_in_images, no_memory_for_the_image_gets_characters_and_says_why) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers map memory of their own as they go";
+#endif
+  FakeTerminal::Options o;
+  o.kitty = true;
+  o.cell_report = "\x1B[6;80;40t";
+  Consultation c(o, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() >= 1; }, 10s));
+  long kb = mapped_kb(c.pid());
+  ASSERT_GT(kb, 0);
+  rlimit most{rlim_t(kb + 4096) * 1024, rlim_t(kb + 4096) * 1024};
+  ASSERT_EQ(prlimit(c.pid(), RLIMIT_AS, &most, nullptr), 0);
+  ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
+  EXPECT_EQ(c.terminal().kitty_images(), 0);
+  EXPECT_EQ(c.close(), 0);
+  EXPECT_NE(c.sent().find("hexora: no memory for the page as an image in cells of 40x80 pixels; "
+                          "it is shown in characters"),
+            std::string::npos);
+}
+
 TEST(Consultation_in_images, cells_of_10x20_pixels_get_the_image) {
   FakeTerminal::Options o;
   o.kitty = true;
@@ -566,8 +670,8 @@ class Consultation_ended_in_the_probe : public testing::TestWithParam<Ending> {}
 TEST_P(Consultation_ended_in_the_probe, stops_it_and_puts_the_terminal_back) {
   const Ending &e = GetParam();
   Consultation c({}, "xterm-256color", "C.UTF-8", e.line, read_after);
+  c.hold();  // the probe begins at the prompt, and its answers never come before the end
   c.cast();
-  c.hold();
   ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() == 1; }, 40s));
   if (e.signal == SIGINT) {
     c.type("\x03");

@@ -12,13 +12,15 @@
 namespace graphics {
 
 // The kitty protocol's own question (a one-pixel image to check, not to keep), the cell size in
-// pixels, the text area in pixels and in cells, and xterm's largest sixel image. A terminal
-// answers those it knows and ignores the rest; the device attributes that end the probe's
-// round come after them all.
+// pixels, the text area in pixels and in cells. A terminal answers those it knows and ignores
+// the rest; the device attributes that end the probe's round come after them all.
 constexpr std::string_view kitty_query_id = "31";
 constexpr std::string_view questions =
     "\x1B_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1B\\"
-    "\x1B[16t\x1B[14t\x1B[18t\x1B[?2;1S";
+    "\x1B[16t\x1B[14t\x1B[18t";
+// xterm's largest sixel image: asked only of a terminal that draws sixel images, as others
+// (kitty among them) take it for a sequence in error.
+constexpr std::string_view sixel_bound_question = "\x1B[?2;1S";
 
 // What the answers told; 0 where they told nothing.
 struct Answers {

@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,8 @@ struct Sequences {
   std::string cup;                 // the cursor address template
   std::string ask_cursor;          // the cursor position question
   std::string acsc, smacs, rmacs;  // the line-drawing set
+  std::string erase_line;          // from the cursor to the end of its line
+  std::string invisible, plain;    // characters written concealed; every attribute off
   WriterSequences writer;
 };
 
@@ -77,6 +80,8 @@ struct Setup {
   std::string forced;           // HEXORA_GRAPHICS, which place.forced views
   char image_leave[64];         // what takes the images away, before the screen is cleared
   size_t image_leave_length = 0;
+  char line_clean[64];          // what takes the probe's characters off its line again
+  size_t line_clean_length = 0;
 } setup;
 
 // The terminal's answers, from the keyboard's reader to the probe.
@@ -93,6 +98,9 @@ struct Shared {
   // after the leaving sequences went out would take them away too, and leave the terminal on
   // the program's screen with its cursor hidden. 0: drawing; 1: being dropped; 2: left.
   std::atomic<int> output{0};
+  // The probe's characters may still stand on the user's line: its round went out, and the
+  // answer that shows the terminal has carried all of it out has not come.
+  std::atomic<bool> line_written{false};
 } shared;
 
 // Under lock: frames, mode changes, suspension and the restore take turns; after the restore,
@@ -190,6 +198,7 @@ void leave_screen() {
 // safe in a signal handler.
 void restore() {
   leave_screen();
+  if (shared.line_written.exchange(false)) write_leaving(setup.line_clean, setup.line_clean_length);
   tty::restore();
 }
 
@@ -235,6 +244,14 @@ std::string describe() {
   seq.ask_cursor = cap("u7");
   if (seq.ask_cursor.empty()) seq.ask_cursor = "\x1B[6n";
   seq.acsc = cap("acsc");
+  seq.erase_line = cap("el");
+  seq.invisible = cap("invis");
+  seq.plain = seq.invisible.empty() ? "" : cap("sgr0");
+  std::string clean = "\r" + seq.erase_line + seq.plain;
+  if (!seq.erase_line.empty() && clean.size() <= sizeof setup.line_clean) {
+    memcpy(setup.line_clean, clean.data(), clean.size());
+    setup.line_clean_length = clean.size();
+  }
   seq.smacs = cap("smacs");
   seq.rmacs = cap("rmacs");
   // Cleared first: a terminal that ignores the alternate screen is left blank, not covered.
@@ -305,43 +322,103 @@ bool answers_come_on_keyboard() { return setup.keyboard_mode && tcgetsid(key_fd)
 // GNU screen, which takes the kitty question for a message of its own.
 bool graphics_asked() { return setup.place.forced != "text" && !setup.place.in_screen; }
 
-// Asks the terminal, on the cleared screen, whether it reads UTF-8 and which characters it
-// draws wider than one cell; its answers come through the keyboard's reader. The first round
-// also asks what the terminal tells of images (graphics_probe.h), before its device
-// attributes request.
-ProbeAnswer probe() {
+// Where the probe writes its characters: on the user's own line below the prompt, concealed
+// and erased at once, while the casting goes on (ON_LINE); else from the top-left cell of the
+// program's cleared screen.
+ProbeLine probe_line(bool on_line) {
+  if (on_line) return {"\r" + setup.seq.invisible, setup.seq.erase_line, setup.seq.plain};
+  return {move_to(0, 0), "", ""};
+}
+
+// Asks the terminal whether it reads UTF-8 and which characters it draws wider than one cell;
+// its answers come through the keyboard's reader. The first round also asks what the terminal
+// tells of images (graphics_probe.h), before its device attributes request. A round that came
+// back incomplete has its unanswered questions asked once more.
+ProbeAnswer probe(bool on_line) {
   bool first_round = true;
   auto end = ReplyBox::Clock::now() + probe_bound;
+  ProbeLine line = probe_line(on_line);
+  auto send = [&](const std::vector<std::string> &texts, bool private_form, bool graphics) {
+    std::string_view question = private_form ? ask_private : setup.seq.ask_cursor;
+    std::string bytes = round_bytes(texts, question, line);
+    if (graphics) bytes.insert(bytes.size() - ask_attributes.size(), graphics::questions);
+    if (on_line) shared.line_written = true;
+    write_all(bytes);
+  };
   auto ask = [&](const std::vector<std::string> &texts, bool private_form,
                  std::chrono::milliseconds first, std::chrono::milliseconds patience) {
     // On the way out nothing more is asked: the probe ends where it stands.
     if (shared.ending) return Round{};
-    // The first round asks in both forms, and a terminal that takes the private one for the
-    // plain one answers both plainly.
-    replies.asked(private_form ? 0 : first_round ? 2 * texts.size() : texts.size());
-    std::string_view question = private_form ? ask_private : setup.seq.ask_cursor;
-    std::string bytes = round_bytes(texts, question, move_to(0, 0));
-    if (first_round && graphics_asked())
-      bytes.insert(bytes.size() - ask_attributes.size(), graphics::questions);
+    replies.asked(plain_reports(texts, private_form));
+    send(texts, private_form, first_round && graphics_asked());
     first_round = false;
-    write_all(bytes);
     Round r = replies.collect(first, patience, end);
+    size_t answered = r.reports.size();
+    if (!r.complete && answered > 0 && answered < texts.size() && !shared.ending &&
+        ReplyBox::Clock::now() < end) {
+      std::vector<std::string> rest(texts.begin() + ptrdiff_t(answered), texts.end());
+      replies.again(plain_reports(rest, private_form));
+      send(rest, private_form, false);
+      auto wait = patience_for(r.first_answer);
+      Round more = replies.collect(wait, wait, end);
+      r.reports.insert(r.reports.end(), more.reports.begin(), more.reports.end());
+      r.others.insert(r.others.end(), more.others.begin(), more.others.end());
+      r.complete = more.complete;
+    }
+    if (r.complete) shared.line_written = false;  // the terminal has carried out the round
     for (const std::string &a : r.others) graphics::take(display.answers, a);
     return r;
   };
   return probe_terminal(ask, display.facts, display.width);
 }
 
-// Asks the terminal that was not probed, on the cleared screen, whether it draws images and
-// how large its cells are: its answers come before those to the device attributes request that
-// ends the round.
-void ask_graphics() {
-  if (!graphics_asked() || shared.ending) return;
+// A round of questions that write nothing, QUESTIONS before its device attributes request.
+void ask_silently(std::string_view questions) {
+  if (shared.ending) return;
   replies.asked(0);
-  write_all(std::string(graphics::questions) + std::string(ask_attributes));
+  write_all(std::string(questions) + std::string(ask_attributes));
   Round r = replies.collect(first_answer_bound, answer_bound,
                             ReplyBox::Clock::now() + probe_bound);
   for (const std::string &a : r.others) graphics::take(display.answers, a);
+}
+
+// Asks the terminal what it takes (ON_LINE: probe_line): the widths of its characters where
+// that changes what it is sent, what it tells of images, and of a terminal that draws sixel
+// images, the largest it draws.
+void ask_terminal(bool on_line) {
+  display.probed = true;
+  if (worth_probing(display.facts.locale_set)) display.facts.probe = probe(on_line);
+  if (!graphics_asked()) return;
+  if (!display.facts.probe.asked) ask_silently(graphics::questions);
+  if ((display.answers.sixel && !display.answers.kitty) || setup.place.forced == "sixel")
+    ask_silently(graphics::sixel_bound_question);
+}
+
+void prepare();
+
+// The probe while the user casts, from the end of the prompt: what it asks is seen by no one,
+// and the screen need not wait for it after the sixth key.
+struct EarlyProbe {
+  std::mutex lock;
+  std::condition_variable over;
+  bool started = false, done = false;
+} early;
+
+void probe_early() {
+  prepare();
+  if (setup.can_show && setup.can_ask && setup.line_clean_length > 0) {
+    measure();
+    ask_terminal(true);
+  }
+  std::lock_guard l(early.lock);
+  early.done = true;
+  early.over.notify_all();
+}
+
+// The screen waits for the probe begun early, if any.
+void early_probe_over() {
+  std::unique_lock l(early.lock);
+  early.over.wait(l, [] { return !early.started || early.done; });
 }
 
 // The terminal is cleared: it shows blanks, and every cell is compared afresh.
@@ -457,6 +534,7 @@ void frame(const std::bitset<cga::height> &changed) {
 // one write. Already on the alternate screen, it is not entered again: that would save the
 // cursor anew. The first time, the terminal is asked what it takes before anything is drawn.
 void show() {
+  early_probe_over();  // it measured the terminal too
   measure();
   std::string out;
   if (!shared.alt_screen.exchange(true)) {
@@ -465,17 +543,11 @@ void show() {
     out += setup.seq.enter;
   }
   out += setup.seq.hide;
-  if (!display.probed) {
-    display.probed = true;
-    if (setup.can_ask && worth_probing(display.facts.locale_set)) {
+  if (!display.writer) {
+    if (!display.probed && setup.can_ask) {
       write_all(out + setup.seq.clear);
       out.clear();
-      display.facts.probe = probe();
-    }
-    if (setup.can_ask && !display.facts.probe.asked) {
-      write_all(out + setup.seq.clear);
-      out.clear();
-      ask_graphics();
+      ask_terminal(false);
     }
     display.writer.emplace(setup.seq.writer, texts_of_font(display.facts));
   }
@@ -594,13 +666,11 @@ void read_place() {
   p.in_xterm = !env("XTERM_VERSION").empty();
 }
 
-// What mode 6 needs, made the first time it is asked for: the terminal, its description, the
-// characters of the codes. Under the display's lock, as a Ctrl-C in the meantime has the
-// signal thread read the terminal's descriptor; none of this waits on the terminal.
-void prepare() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
+// What mode 6 needs, made the first time it is asked for or the probe begins: the terminal, its
+// description, the characters of the codes. Under the display's lock, as a Ctrl-C in the
+// meantime has the signal thread read the terminal's descriptor; none of this waits on the
+// terminal.
+void prepare_once() {
   std::lock_guard held(display.lock);
   setup.term_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   std::string why = setup.term_fd >= 0 ? describe()
@@ -612,6 +682,11 @@ void prepare() {
   read_locale();
   setup.can_ask = answers_come_on_keyboard();
   read_place();
+}
+
+void prepare() {
+  static std::once_flag prepared;
+  std::call_once(prepared, prepare_once);
 }
 
 // From now on the signal thread takes the signals, and the program's thread blocks them, as
@@ -643,6 +718,19 @@ void BE_START(int, char **) {
   start_signal_thread();
   setup.keyboard_mode = tty::enter_keyboard_mode(key_fd);
   keyboard_start(key_fd, nullptr, [](std::string_view r) { return replies.offer(r); });
+}
+
+// The prompt out, the probe begins on the line below it, while the user casts.
+void BE_CONSOLE(const char *text, size_t len) {
+  fwrite(text, 1, len, stdout);
+  if (!setup.keyboard_mode || len == 0 || text[len - 1] != '\n') return;
+  fflush(stdout);
+  {
+    std::lock_guard l(early.lock);
+    if (early.started) return;
+    early.started = true;
+  }
+  std::thread(probe_early).detach();
 }
 
 bool BE_HASMODE(uint8_t mode) {
