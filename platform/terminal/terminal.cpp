@@ -780,6 +780,4 @@ void BE_DELAY(uint16_t ms) { usual::delay(ms); }
 
 void BE_KEYWAIT() {}
 
-void BE_CONSOLE(const char *text, size_t len) { usual::console(text, len); }
-
 void BE_QUIT(int status) { usual::quit(status); }
