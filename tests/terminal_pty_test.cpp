@@ -612,7 +612,8 @@ long mapped_kb(pid_t pid) {
 // Where the image cannot be made for want of memory, the page comes in characters and the
 // reason is said on standard error, never an abort. Cells of 40x80 pixels take pictures of 6.4
 // million pixels; once the probe has begun (its questions at the terminal: the program's
-// threads are all there), the program may map only 4 MB more than it has.
+// threads are all there), and before it has its answers, the program may map only 4 MB more
+// than it has.
 TEST(Consultation_in_images, no_memory_for_the_image_gets_characters_and_says_why) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers map memory of their own as they go";
@@ -620,12 +621,19 @@ TEST(Consultation_in_images, no_memory_for_the_image_gets_characters_and_says_wh
   FakeTerminal::Options o;
   o.kitty = true;
   o.cell_report = "\x1B[6;80;40t";
+  // A fixed threshold puts every large block in a mapping of its own, as the cap needs: the
+  // allocator's moving one would take a block freed earlier as room already mapped.
+  setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=131072", 1);
   Consultation c(o, "xterm-256color", "C.UTF-8");
+  unsetenv("GLIBC_TUNABLES");
+  // The answers wait until the cap is set: the image is made as soon as they come.
+  c.hold();
   ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() >= 1; }, 10s));
   long kb = mapped_kb(c.pid());
   ASSERT_GT(kb, 0);
   rlimit most{rlim_t(kb + 4096) * 1024, rlim_t(kb + 4096) * 1024};
   ASSERT_EQ(prlimit(c.pid(), RLIMIT_AS, &most, nullptr), 0);
+  c.release();
   ASSERT_TRUE(c.cast_until_title()) << c.terminal().text(20, 0, 80);
   EXPECT_EQ(c.terminal().kitty_images(), 0);
   EXPECT_EQ(c.close(), 0);
