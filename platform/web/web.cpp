@@ -16,6 +16,7 @@
 
 #include <emscripten.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -69,10 +70,22 @@ std::string console_rows(const Console &console) {
 
 int layout[6];
 
+// The page asks for a still screen (its visitor's reduced motion): the pauses take no time, so
+// the title stands at its place at once, on the same final screen.
+std::atomic<bool> still{false};
+
 }  // namespace
 
-// The keyboard interrupt, called on the page's main thread for every keystroke.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int code) { PC_KEYIN(uint16_t(code)); }
+// The keyboard interrupt, called on the page's main thread for every keystroke. True when the
+// key went into an empty buffer: a wait of the casting ends on it, where a key that finds
+// others waiting makes one line with them.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int code) {
+  bool empty = PC_KBHEAD.load(std::memory_order_acquire) == PC_KBTAIL.load(std::memory_order_acquire);
+  return PC_KEYIN(uint16_t(code)) && empty;
+}
+
+// Set before main() runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_still(int on) { still = on != 0; }
 
 // Where the screen goes in a w x h box of device pixels, by the window program's rule: the
 // 4:3 frame (x, y, width, height), then the whole-number enlargement in each direction, which
@@ -102,6 +115,10 @@ void BE_SHOW(const Frame &f) {
 }
 
 void BE_KEYWAIT() { send(true); }
+
+void BE_DELAY(uint16_t ms) {
+  if (!still.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Written out at once: the page shows standard output as it comes.
 void BE_CONSOLE(const char *text, size_t len) {

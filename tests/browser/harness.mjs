@@ -14,7 +14,7 @@ const HERE = dirname(fileURLToPath(import.meta.url));
 export const { serve } = await import(join(HERE, '../../platform/web/serve.mjs'));
 
 export const PAGE_FILES = ['index.html', 'offline.js', 'page.js', 'hexora.js', 'hexora.wasm',
-  'manifest.webmanifest', 'icon.svg'];
+  'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'apple-touch-icon.png'];
 // The worker's own script, which emscripten wrote beside the module up to its 3.1.5x; a later
 // one starts the worker from hexora.js itself.
 export const WORKER_FILE = 'hexora.worker.js';

@@ -27,6 +27,9 @@ const figure = (n, beside) => linesOf(n).reverse().map((line, i) =>
 const english = (n) => [`${n}. Name ${n} - Its meaning`, 'Above: Fire (Li). Below: Water (Kan).',
   '', ...figure(n, ['Judgement: the first line', `of the judgement of ${n}.`]), '',
   'Image: one line.', '', 'Advice: two lines', 'of advice.'];
+// How the page says a consultation ended, and what the screen offers now, in either language.
+const ENDED = { en: 'The consultation has ended. A new consultation is ready on the screen: six keys cast it.',
+  ru: 'Гадание окончено. На экране готово новое гадание: его бросают шесть клавиш.' };
 const russian = (n) => [`${n}. Имя ${n} - Смысл`, 'Вверху: Огонь. Внизу: Вода.', '',
   ...figure(n, ['Суждение: первая строка', 'и вторая.']), '', 'Совет: одна строка.'];
 const BOOKS = { 'hexora.dat': h.book(english), 'ru/hexora.dat': h.book(russian) };
@@ -34,6 +37,9 @@ const BOOKS = { 'hexora.dat': h.book(english), 'ru/hexora.dat': h.book(russian) 
 // The reading of record n at rest, as h.reading gives it (tag, class, words).
 const figureWords = (n, name) => `The figure of hexagram ${n}, ${name}, from the bottom line ` +
   `up: ${linesOf(n).join(', ')}.`;
+const RU_LINES = { whole: 'сплошная', broken: 'прерванная' };
+const figureRussian = (n, name) => `Фигура гексаграммы ${n}, ${name}, линии снизу вверх: ` +
+  `${linesOf(n).map((line) => RU_LINES[line]).join(', ')}.`;
 const TAIL = [['p', 'title', 'КНИГА ПЕРЕМЕН'], ['p', 'frame', BANNER]];
 const READINGS = {
   english: (n) => [['h2', '', `${n}. Name ${n} - Its meaning`],
@@ -42,7 +48,7 @@ const READINGS = {
     ['p', '', `Judgement: the first line of the judgement of ${n}.`],
     ['p', '', 'Image: one line.'], ['p', '', 'Advice: two lines of advice.'], ...TAIL],
   russian: (n) => [['h2', '', `${n}. Имя ${n} - Смысл`], ['p', '', 'Вверху: Огонь. Внизу: Вода.'],
-    ['p', 'figure', figureWords(n, `Имя ${n} - Смысл`)],
+    ['p', 'figure', figureRussian(n, `Имя ${n} - Смысл`)],
     ['p', '', 'Суждение: первая строка и вторая.'], ['p', '', 'Совет: одна строка.'], ...TAIL],
 };
 
@@ -102,6 +108,38 @@ const countChanges = (page) => page.evaluate(() => {
     { subtree: true, childList: true, characterData: true, attributes: true });
 });
 
+// Waits until the page is at the stage: 'loading', 'casting' (the prompt stands), 'screen'.
+async function waitPhase(page, want, what = '') {
+  await page.waitForFunction((want) => document.getElementById('screen').dataset.phase === want,
+    { polling: 50, timeout: 30000 }, want).catch(async (error) => {
+    throw new Error(`${what}: the page never came to '${want}' (it is at ` +
+      `'${await page.$eval('#screen', (s) => s.dataset.phase)}'): ${error.message}`);
+  });
+}
+
+// Waits until the count under the screen says n keys of the six.
+async function waitCount(page, n, what = '', words = (k) => `${k} of 6 keys`) {
+  await page.waitForFunction((text) => document.getElementById('count').textContent === text,
+    { polling: 50, timeout: 30000 }, words(n)).catch(async (error) => {
+    throw new Error(`${what}: the count never said '${words(n)}' (it says ` +
+      `'${await page.$eval('#count', (c) => c.textContent)}'): ${error.message}`);
+  });
+}
+
+// Presses each key once the one before it has made its line, as the count says: the count
+// of the first is from (1 unless said).
+async function castKeys(page, keys, from = 1, words) {
+  for (const [i, key] of keys.entries()) {
+    await page.keyboard.press(key);
+    await waitCount(page, from + i, `key ${key}`, words);
+  }
+}
+
+// Which hints show: those of a keyboard, those of a touch screen.
+const hints = (page) => page.evaluate(() => ({
+  keys: document.getElementById('how-keys').getClientRects().length > 0,
+  touch: document.getElementById('how-touch').getClientRects().length > 0 }));
+
 const focused = (page) => page.evaluate(() => document.activeElement?.id || '');
 const status = (page) => page.$eval('#status', (line) => line.dataset.status);
 
@@ -152,7 +190,7 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
     await h.press(page, ['Enter']);
     assert.equal(await h.waitStatus(page, 'closing key'), 0);
     assert.equal(await page.$eval('#status', (line) => line.textContent),
-      `${n}. Name ${n} - Its meaning. The consultation has ended.`);
+      `${n}. Name ${n} - Its meaning. ${ENDED.en}`);
     const blank = new Array(23).fill('');
     assert.deepEqual(await h.canvasRows(page), [h.PROMPT, '\uFFFD', ...blank], 'the text mode');
     assert.deepEqual((await h.reading(page)).map((part) => [part.tag, part.className, part.text]),
@@ -161,11 +199,13 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
     assert.equal(await page.$eval('#text', (text) => text.getBoundingClientRect().height > 100),
       true, 'the reading shown');
 
-    // One more key: a fresh run, which holds one more consultation.
-    await h.press(page, ['x']);
+    // The prompt on the screen is the next consultation's: its first key casts, and the
+    // reading follows the screen again.
+    await waitPhase(page, 'casting', 'the second run');
+    await castKeys(page, ['x']);
     await h.waitReading(page, h.PROMPT, 'the second run');
     assert.equal(await status(page), undefined);
-    await h.press(page, ['1', '2', '3', '4', '5', '6']);
+    await castKeys(page, ['1', '2', '3', '4', '5'], 2);
     await checkScreen(page, english, 'the second run');
     await h.press(page, ['Escape']);
     assert.equal(await h.waitStatus(page, 'the second run'), 0);
@@ -187,7 +227,7 @@ test('a key during the scroll: the screen read once at the end', () =>
       READINGS.english(n), 'the reading at the end');
     assert.equal(await page.evaluate(() => window.changes), 1, 'changes of the live region');
     assert.equal(await page.$eval('#status', (line) => line.textContent),
-      `${n}. Name ${n} - Its meaning. The consultation has ended.`);
+      `${n}. Name ${n} - Its meaning. ${ENDED.en}`);
   }));
 
 // The line file beside the English book: the book's words, and a text for every line.
@@ -242,7 +282,7 @@ test('moving lines: chosen under the screen, kept, in the address; the whole rea
     await h.press(page, ['Enter']);
     assert.equal(await h.waitStatus(page, 'the closing key'), 0);
     assert.equal(await page.$eval('#status', (line) => line.textContent),
-      `${ending}. The consultation has ended.`);
+      `${ending}. ${ENDED.en}`);
 
     // The next visit, by an address without the method: the kept one, shown in the address.
     await page.goto(new URL('/', page.url()).href);
@@ -392,7 +432,7 @@ test('a phone: taps are keystrokes, the screen fills the width or the height', (
     await h.waitRow(page, 1, h.PROMPT, 'start');
     // Firefox's driver emulates no touch screen to the page's media queries.
     if (h.ENGINE === 'chromium')
-      assert.equal(await page.$eval('#touch', (line) => line.hidden), false, 'no line about taps');
+      assert.deepEqual(await hints(page), { keys: false, touch: true }, 'the hints of a touch screen');
     const tap = async () => {
       const box = await (await page.$('#screen')).boundingBox();
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
@@ -418,25 +458,70 @@ test('a phone: taps are keystrokes, the screen fills the width or the height', (
     await tap();
     assert.equal(await h.waitStatus(page, 'closing tap'), 0);
 
-    await page.tap('#again');
-    await h.waitReading(page, h.PROMPT, 'the new consultation');
-    assert.equal(await page.$eval('#again', (button) => button.hidden), true);
-    for (let i = 0; i < 6; i++) await tap();
+    // The next six taps cast the next consultation.
+    await waitPhase(page, 'casting', 'the new consultation');
+    for (let i = 1; i <= 6; i++) {
+      await tap();
+      await waitCount(page, i, 'the new consultation');
+    }
     await checkScreen(page, english, 'the new consultation');
   }));
 
-test('?book=ru: the Russian book, its words marked as Russian', () =>
+// The words around the screen, but for the names of the program, the key Tab, the other
+// book's link, the banner and the reading of the screen (the book's own words).
+const pageWords = (page) => page.evaluate(() => {
+  const skip = new Set(['reading', 'kept-reading', 'notes', 'book-en', 'history']);
+  const texts = [];
+  const walk = (node) => {
+    if (node.nodeType === Node.TEXT_NODE) texts.push(node.textContent);
+    else if (!skip.has(node.id) && node.localName !== 'noscript' && node.localName !== 'script' &&
+             node.localName !== 'style')
+      for (const child of node.childNodes) walk(child);
+  };
+  walk(document.body);
+  for (const element of document.querySelectorAll('[aria-label]')) texts.push(element.ariaLabel);
+  texts.push(document.title);
+  return texts.join(' ');
+});
+const ENGLISH_WORD = /\b(?!Hexora\b|Tab\b|make\b|serve\b)[A-Za-z]{2,}\b/g;
+
+// The Russian book gives a Russian page: its language, its title and every word around the
+// screen, the count and the ending; the choice is kept for the next visit by the plain
+// address, until the English book is chosen.
+test('?book=ru: a Russian page, kept for the next visit', () =>
   onPage({ query: '?book=ru' }, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
-    await h.press(page, ['q', 'w', 'e', 'r', 't', 'y']);
-    const { parts } = await checkScreen(page, russian, 'the Russian book');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'ru');
+    assert.equal(await page.title(), 'Hexora: Книга Перемен');
+    assert.deepEqual((await pageWords(page)).match(ENGLISH_WORD), null, 'English words on the page');
+    await waitPhase(page, 'casting', 'the Russian page');
+    await castKeys(page, ['q', 'w', 'e', 'r', 't', 'y'], 1, (k) => `${k} из 6 клавиш`);
+    const { parts, n } = await checkScreen(page, russian, 'the Russian book');
+    // The book's words are the page's; the banner's English words are marked.
     assert.deepEqual(parts.map((part) => [part.lang, part.spans]),
-      [['ru', []], ['ru', []], ['', ['ru']], ['ru', []], ['ru', []], ['ru', []], ['', []]],
+      [['', []], ['', []], ['', []], ['', []], ['', []], ['', []], ['en', []]],
       'languages of the reading');
+    assert.deepEqual(await h.axeViolations(page), [], 'axe at rest');
     await h.press(page, ['z']);
     assert.equal(await h.waitStatus(page, 'closing key'), 0);
-    assert.deepEqual(await page.$$eval('#status [lang]', (parts) => parts.map((p) => p.lang)),
-      ['ru'], 'the hexagram\'s name in the status');
+    assert.equal(await page.$eval('#status', (line) => line.textContent),
+      `${n}. Имя ${n} - Смысл. ${ENDED.ru}`);
+    assert.deepEqual((await pageWords(page)).match(ENGLISH_WORD), null, 'English words after the end');
+    assert.deepEqual(await h.axeViolations(page), [], 'axe after the end');
+
+    // The next visit by the plain address: the Russian book again, said in the address.
+    await page.goto(new URL('/', page.url()).href);
+    await h.waitRow(page, 1, h.PROMPT, 'the next visit');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'ru');
+    assert.equal(new URL(page.url()).search, '?book=ru');
+    await Promise.all([page.waitForNavigation(), page.click('#book-en')]);
+    await h.waitRow(page, 1, h.PROMPT, 'the English book');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    assert.equal(await page.title(), 'Hexora: the Book of Changes');
+    await page.goto(new URL('/', page.url()).href);
+    await h.waitRow(page, 1, h.PROMPT, 'a visit after the English book');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    assert.equal(new URL(page.url()).search, '');
   }));
 
 // axe-core's rules, WCAG's and its best practices, on the page at each stage of a run.
@@ -454,8 +539,9 @@ for (const [what, viewport] of [['desktop', undefined], ['phone', PHONE]]) {
     }));
 }
 
-// Named keys and repeats are keystrokes; the browser's own shortcuts keep their default, and
-// only the keys that would move the page lose theirs while the program reads the keys.
+// Named keys and repeats are keystrokes; the browser's own shortcuts (F5, Ctrl-R) keep their
+// default and are none, and only the keys that would move the page lose theirs while the
+// program reads the keys.
 test('named keys and repeats are keystrokes; shortcuts keep working', () =>
   onPage({}, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
@@ -467,12 +553,14 @@ test('named keys and repeats are keystrokes; shortcuts keep working', () =>
     const send = (key, ctrlKey = false) => page.$eval('#screen', (screen, key, ctrlKey) =>
       !screen.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, cancelable: true,
         bubbles: true })), key, ctrlKey);
+    await waitCount(page, 3, 'a press and two repeats');
     const prevented = {};
-    for (const [key, ctrl] of [['F5'], ['Tab'], ['r', true], ['Enter']]) {
+    for (const [key, ctrl] of [['F5'], ['Tab'], ['r', true], ['Insert'], ['Delete'], ['Enter']]) {
       prevented[(ctrl ? 'Ctrl-' : '') + key] = await send(key, ctrl);
       await h.sleep(150);
     }
-    assert.deepEqual(prevented, { F5: false, Tab: false, 'Ctrl-r': false, Enter: false });
+    assert.deepEqual(prevented, { F5: false, Tab: false, 'Ctrl-r': false, Insert: false,
+      Delete: false, Enter: false });
     await checkScreen(page, english, 'three repeats and three named keys');
     assert.equal(await send('ArrowDown'), true, 'an arrow would scroll the page');
     assert.equal(await h.waitStatus(page, 'the arrow as closing key'), 0);
@@ -503,7 +591,7 @@ for (const [what, books, setup] of [['no data file', {}, undefined],
       assert.equal(await h.waitStatus(page, what), 3);
       assert.deepEqual(await words(), message, `${what}: the reading after the end`);
       assert.equal(await page.$eval('#status', (line) => line.textContent),
-        'The data file cannot be opened (status 3).');
+        'The data file cannot be opened (status 3). A new consultation is ready on the screen: six keys cast it.');
       assert.match(await page.$eval('#notes', (line) => line.textContent),
         /^hexora: cannot open hexora\.dat; looked in \//);
     }));
