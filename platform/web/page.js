@@ -693,7 +693,8 @@ function keepReading() {
   const last = headings.length > 1 ? headings[headings.length - 1] : null;
   const to = last ? Number(RECORD_HEADING.exec(last)[1]) : null;
   const reading = { n, changing: movingSeen || [], to };
-  const address = addressWith(movingMethod()) + readingHash(reading);
+  const search = addressWith(movingMethod());
+  const address = (search === '?' ? location.pathname : search) + readingHash(reading);
   history.pushState(null, '', address);
   const title = readingTitle(headings[0], last);
   try {
@@ -799,8 +800,10 @@ for (const id of BOOKS) {
 }
 movingChoice.value = movingMethod();
 movingChoice.addEventListener('change', chooseMethod);
-if (addressWith(movingMethod()) !== (location.search || '?'))
-  history.replaceState(null, '', addressWith(movingMethod()) + location.hash);
+if (addressWith(movingMethod()) !== (location.search || '?')) {
+  const search = addressWith(movingMethod());
+  history.replaceState(null, '', (search === '?' ? location.pathname : search) + location.hash);
+}
 showHistory();
 // Back, Forward or a link of the list: the reading of the address, said in the status.
 const travelled = () => keptFromAddress(true);
