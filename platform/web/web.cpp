@@ -84,6 +84,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int code) {
   return PC_KEYIN(uint16_t(code)) && empty;
 }
 
+// Whether keys wait in the buffer that the program has not taken yet.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_keys_waiting() {
+  return PC_KBHEAD.load(std::memory_order_acquire) != PC_KBTAIL.load(std::memory_order_acquire);
+}
+
 // Set before main() runs.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_still(int on) { still = on != 0; }
 
