@@ -716,7 +716,7 @@ function showKept(reading, title, records) {
   for (const nodes of records || []) parts.push(...nodes);
   $('kept-reading').replaceChildren(...parts);
   $('kept-link').href = location.href;
-  document.title = `${title} \u00b7 ${T.title}`;
+  document.title = `${title} \u00b7 ${pageTitle}`;
 }
 
 // The reading the address holds, shown from the book: on a visit by a link, a bookmark, a
@@ -725,7 +725,7 @@ async function keptFromAddress(travelled = false) {
   const reading = readingFromAddress();
   if (!reading) {
     $('kept').hidden = true;
-    document.title = T.title;
+    document.title = pageTitle;
     return;
   }
   const bytes = await theBook();
@@ -770,7 +770,7 @@ async function copyReading() {
 // Every word around the screen in the page's language.
 function translate() {
   document.documentElement.lang = LANG;
-  document.title = T.title;
+  if (LANG !== 'en') document.title = T.title;
   for (const [id, key] of Object.entries({ heading: 'title', 'how-words': 'how', 'how-keys': 'howKeys',
     'how-touch': 'howTouch', 'book-label': 'book', 'show-text': 'showText', 'moving-label': 'movingLabel',
     'moving-none': 'movingNone', 'moving-coins': 'movingCoins', 'moving-yarrow': 'movingYarrow',
@@ -782,6 +782,7 @@ function translate() {
 }
 
 translate();
+const pageTitle = document.title;  // the page's own, in its language
 textButton.addEventListener('click', () => showText(textBox.classList.contains('hidden')));
 $('copy').addEventListener('click', copyReading);
 $('clear-history').addEventListener('click', () => {

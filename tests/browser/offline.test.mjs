@@ -165,7 +165,7 @@ test('after one visit the page consults with its server gone, in either book', (
       return { display: read.display, start: await reached(read.start_url),
         icons: await Promise.all(read.icons.map((icon) => reached(icon.src))) };
     });
-    assert.deepEqual(manifest, { display: 'standalone', start: true, icons: [true] });
+    assert.deepEqual(manifest, { display: 'standalone', start: true, icons: [true, true, true] });
     if (h.ENGINE === 'chromium') {
       const read = await (await page.createCDPSession()).send('Page.getAppManifest');
       assert.deepEqual(read.errors, [], 'Chromium reads the manifest');
