@@ -31,8 +31,8 @@ inline void spin_cycles(uint64_t n) {
 #if defined(__x86_64__)
   asm volatile("1: dec %0\n\tjnz 1b" : "+r"(n));
 #else
-  for (volatile uint64_t i = n; i > 0; i = i - 1) {
-  }
+  volatile uint64_t i = n;
+  while (i > 0) i = i - 1;
 #endif
 }
 

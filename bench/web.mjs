@@ -2,9 +2,10 @@
 // The browser build's figures, in the system's headless Chromium or Firefox (HEXORA_ENGINE):
 // the poll in the worker (ROLL against the bare loop, and the yin share of casts entered by
 // timed key events), the download compressed, the bytes the server sends for the first visit
-// and for a new consultation, the load to the prompt against an empty page's load, and the page
-// at rest on the closing screen (animation frames, timers and processor time).
-// Usage: node bench/web.mjs BUILD_WEB   (the driver's folder in BROWSER_DRIVER)
+// and for a new consultation, a cold first visit to the prompt and its requests against an
+// empty page's load, and the page at rest on the closing screen (animation frames, timers and
+// processor time).
+// Usage: node bench/web.mjs BUILD_WEB   (the driver's folder in BROWSER_DRIVER; PARTS, RUNS)
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -14,6 +15,9 @@ import * as h from '../tests/browser/harness.mjs';
 const BUILD = process.argv[2];
 h.needBrowserBuild(BUILD);
 const CASTS = Number(process.env.CASTS || 400);
+const RUNS = Number(process.env.RUNS || 10);
+// PARTS=load (or polls, download, bytes, load, rest, comma-separated) runs those parts alone.
+const PARTS = new Set((process.env.PARTS || 'polls,download,bytes,load,rest').split(','));
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 
 const browser = await h.launch();
@@ -22,11 +26,11 @@ const books = { 'hexora.dat': readFileSync(join(BUILD, 'hexora.dat')),
   'ru/hexora.dat': readFileSync(join(BUILD, 'ru/hexora.dat')) };
 const served = await h.site(BUILD, books);
 try {
-  await polls();
-  download();
-  for (const worker of [false, true]) await bytesSent(worker);
-  await loadToPrompt();
-  await atRest();
+  if (PARTS.has('polls')) await polls();
+  if (PARTS.has('download')) download();
+  if (PARTS.has('bytes')) for (const worker of [false, true]) await bytesSent(worker);
+  if (PARTS.has('load')) await loadToPrompt();
+  if (PARTS.has('rest')) await atRest();
 } finally {
   await browser.close();
   served.close();
@@ -170,13 +174,23 @@ async function bytesSent(worker) {
   }
 }
 
-// From navigation start to the prompt in the page's reading, in a fresh context (a cold cache)
-// each time; against the load event of an empty page from the same server.
+// A first visit, cold (a fresh context: no cache, no connection, no service worker), from
+// navigation start to the prompt in the page's reading, to the build's folder served as
+// `make serve` serves it; against the load event of an empty page in the same context, from a
+// server of its own; ten times in turn. Each with the requests its server answered by then,
+// and once the service worker is installed.
 async function loadToPrompt() {
+  const site = await h.serve(BUILD, { port: 0 });
   const empty = await h.site(BUILD, { 'empty.html': '<!doctype html><title>empty</title>' });
-  const prompt = [], blank = [];
+  const counted = (server) => {
+    const count = { n: 0 };
+    server.on('request', () => count.n++);
+    return count;
+  };
+  const siteRequests = counted(site), emptyRequests = counted(empty.server);
+  const prompt = [], blank = [], requests = [], allRequests = [], blankRequests = [];
   try {
-    for (let i = 0; i < 10; i++) {
+    for (let i = 0; i < RUNS; i++) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.evaluateOnNewDocument((text) => {
@@ -188,19 +202,34 @@ async function loadToPrompt() {
           }
         }).observe(document, { subtree: true, childList: true, characterData: true });
       }, h.PROMPT);
-      await page.goto(served.url);
+      siteRequests.n = 0;
+      await page.goto(`http://127.0.0.1:${site.address().port}/`);
       while (!(await page.evaluate(() => window.promptAt))) await h.sleep(20);
+      requests.push(siteRequests.n);
       prompt.push(await page.evaluate(() => window.promptAt));
+      // The service worker's copies of the files are fetched once it is installed (a page that
+      // registers none within 30 s: what it asked for by then).
+      await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
+        new Promise((done) => setTimeout(done, 30000))]));
+      allRequests.push(siteRequests.n);
+      emptyRequests.n = 0;
       await page.goto(`${empty.url}empty.html`, { waitUntil: 'load' });
       blank.push(await page.evaluate(() =>
         performance.getEntriesByType('navigation')[0].loadEventEnd));
+      blankRequests.push(emptyRequests.n);
       await context.close();
     }
   } finally {
+    site.close();
+    site.closeAllConnections();
     empty.close();
   }
-  console.log(`load to the prompt: median ${median(prompt).toFixed(0)} ms against an empty ` +
-    `page's load ${median(blank).toFixed(0)} ms: ratio ${(median(prompt) / median(blank)).toFixed(1)}`);
+  const range = (xs) => `${Math.min(...xs)}${Math.max(...xs) > Math.min(...xs) ? `–${Math.max(...xs)}` : ''}`;
+  console.log(`first visit to the prompt, cold, median of ${RUNS}: ${median(prompt).toFixed(0)} ms ` +
+    `(${range(prompt.map(Math.round))}) in ${range(requests)} requests (${range(allRequests)} with ` +
+    `the service worker's copies of the files); an empty page's load ` +
+    `${median(blank).toFixed(0)} ms (${range(blank.map(Math.round))}) in ${range(blankRequests)}: ` +
+    `ratio ${(median(prompt) / median(blank)).toFixed(1)} (aim: 2.5 or less)`);
 }
 
 // Processor time of the browser and all its processes, in clock ticks.

@@ -24,18 +24,10 @@
 #include <emscripten/threading.h>
 #endif
 
-// The hooks' defaults (backend.h says what each must do). Weak, so that a back end with its own
-// clock, console or way out (the scripted PC of the tests) defines them instead.
-__attribute__((weak)) bool BE_HASMODE(uint8_t mode) { return is_text_mode(mode) || mode == 6; }
-__attribute__((weak)) void BE_SETMODE(uint8_t) {}
-__attribute__((weak)) void BE_DELAY(uint16_t ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-__attribute__((weak)) void BE_KEYWAIT() {}
-__attribute__((weak)) void BE_CONSOLE(const char *text, size_t len) {
-  fwrite(text, 1, len, stdout);
-}
-__attribute__((weak)) void BE_QUIT(int status) { _exit(status); }
+// The usual work of the hooks (backend.h), for the back ends' own definitions to call.
+void usual::delay(uint16_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void usual::console(const char *text, size_t len) { fwrite(text, 1, len, stdout); }
+void usual::quit(int status) { _exit(status); }
 
 std::atomic<uint8_t> PC_VIDEO[0x10000];
 std::atomic<uint8_t> PC_MODE{3};
@@ -75,13 +67,26 @@ static pthread_t program;  // the thread that PC_RESET ran on, which runs the pr
 static Console console;
 static Frame handed, next_frame;
 static bool handed_any = false;
+static bool all_change = true;  // a mode was set: the next frame counts as all new
 static std::atomic<bool> restoring{false};
 
-static bool same_screen(const Frame &a, const Frame &b) {
-  if (a.graphics != b.graphics) return false;
-  if (a.graphics) return memcmp(a.video, b.video, sizeof a.video) == 0;
-  return memcmp(a.console.cells, b.console.cells, sizeof a.console.cells) == 0 &&
-         a.console.row == b.console.row && a.console.col == b.console.col;
+// What differs from the frame handed last, into F's lines or rows; false when nothing does.
+static bool changes(Frame &f) {
+  f.changed_lines.reset();
+  f.changed_rows.reset();
+  bool all = all_change || !handed_any || f.graphics != handed.graphics;
+  if (f.graphics) {
+    for (int y = 0; y < cga::height; y++) {
+      size_t at = cga::line_offset(y);
+      f.changed_lines[size_t(y)] = all || memcmp(f.video + at, handed.video + at, cga::pitch) != 0;
+    }
+    return f.changed_lines.any();
+  }
+  const Console &a = f.console, &b = handed.console;
+  for (int r = 0; r < Console::rows; r++)
+    f.changed_rows[size_t(r)] = all || memcmp(a.cells[r], b.cells[r], Console::cols) != 0 ||
+                                ((r == a.row || r == b.row) && (a.row != b.row || a.col != b.col));
+  return f.changed_rows.any();
 }
 
 // Hands the back end the screen as it stands, unless it shows that already. On the program's
@@ -94,9 +99,10 @@ static void hand_frame() {
     for (size_t i = 0; i < cga::page_size; i++) f.video[i] = PC_VIDEO[i].load(std::memory_order_relaxed);
   else
     f.console = console;
-  if (handed_any && same_screen(f, handed)) return;
+  if (!changes(f)) return;
   std::swap(handed, next_frame);
   handed_any = true;
+  all_change = false;
   BE_SHOW(handed);
 }
 
@@ -131,8 +137,8 @@ static void wake_for_key() {
 EM_JS(int, engine_keeps_loops, (), { return typeof InternalError === 'function' ? 1 : 0; });
 
 bool PC_LOOPS_KEPT() noexcept {
-  static const bool KEPT = engine_keeps_loops() != 0;
-  return KEPT;
+  static const bool kept = engine_keeps_loops() != 0;
+  return kept;
 }
 #endif
 
@@ -174,6 +180,7 @@ void PC_RESET(uint8_t mode) {
   program = pthread_self();
   console.clear();
   handed_any = false;
+  all_change = true;
   restoring = false;
   book_folder.clear();
   read_failed = false;
@@ -190,6 +197,7 @@ void PC_SETMODE(uint8_t mode) {
   if (mode == 6)
     for (auto &b : PC_VIDEO) b.store(0, std::memory_order_relaxed);
   PC_MODE = mode;
+  all_change = true;
   BE_SETMODE(mode);
   hand_frame();
 }
@@ -310,6 +318,11 @@ void PC_NOTE(const std::string &line) {
   for (size_t before = at; !notes_done.compare_exchange_weak(
            before, at + n, std::memory_order_release, std::memory_order_relaxed);)
     before = at;
+}
+
+bool PC_CANNOT_SHOW(const std::string &why) {
+  PC_NOTE("hexora: " + why + "; the result is printed instead");
+  return false;
 }
 
 void PC_WRITE_NOTES() {

@@ -47,6 +47,11 @@ extern std::string PC_BOOK;
 
 // A line for standard error, written after the display is put back at exit. From any thread.
 void PC_NOTE(const std::string &line);
+// This back end cannot show the screen here (no display to open, no terminal, no canvas), for
+// WHY, one line: the note "hexora: WHY; the result is printed instead", and false, which is
+// then BE_HASMODE's answer for mode 6. The program stays on the console, prints its fallback
+// lines there (the hexagram's number) and ends with status 2.
+bool PC_CANNOT_SHOW(const std::string &why);
 // Writes the notes not yet written to standard error. Only write(2) on fixed storage, so a
 // signal handler may call it; PC_RESTORE calls it after the back end's restore.
 void PC_WRITE_NOTES();

@@ -7,22 +7,36 @@
 
 #include <algorithm>
 
-void video_pixels(const uint8_t *video, uint32_t *out) {
+void video_pixels(const uint8_t *video, uint32_t *out, const std::bitset<screen_h> &lines) {
   for (int y = 0; y < screen_h; y++) {
+    if (!lines[size_t(y)]) continue;
     const uint8_t *line = video + cga::line_offset(y);
+    uint32_t *to = out + size_t(y) * screen_w;
     for (int x = 0; x < screen_w; x++)
-      *out++ = line[x / 8] & (0x80 >> (x % 8)) ? lit : dark;
+      *to++ = line[x / 8] & (0x80 >> (x % 8)) ? lit : dark;
+  }
+}
+
+void video_pixels(const uint8_t *video, uint32_t *out) {
+  video_pixels(video, out, std::bitset<screen_h>().set());
+}
+
+void console_pixels(const Console &c, uint32_t *out, const std::bitset<Console::rows> &rows) {
+  for (int y = 0; y < screen_h; y++) {
+    int row = y / 8;
+    if (!rows[size_t(row)]) continue;
+    uint32_t *to = out + size_t(y) * screen_w;
+    for (int x = 0; x < screen_w; x++) {
+      int col = x / 8;
+      bool on = GLYPHS[8 * c.cells[row][col] + y % 8] & (0x80 >> (x % 8));
+      if (row == c.row && col == c.col && y % 8 >= 6) on = true;
+      *to++ = on ? lit : dark;
+    }
   }
 }
 
 void console_pixels(const Console &c, uint32_t *out) {
-  for (int y = 0; y < screen_h; y++)
-    for (int x = 0; x < screen_w; x++) {
-      int row = y / 8, col = x / 8;
-      bool on = GLYPHS[8 * c.cells[row][col] + y % 8] & (0x80 >> (x % 8));
-      if (row == c.row && col == c.col && y % 8 >= 6) on = true;
-      *out++ = on ? lit : dark;
-    }
+  console_pixels(c, out, std::bitset<Console::rows>().set());
 }
 
 Rect frame_in(int w, int h) {

@@ -3,8 +3,10 @@
 #include "signals.h"
 
 #include "machine.h"
+#include "tty.h"
 
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace signals {
@@ -12,6 +14,18 @@ namespace signals {
 namespace {
 
 void (*fault_restore)() = nullptr;
+
+// The signals that the own thread of take_on_own_thread waits for.
+sigset_t taken_signals;
+
+[[noreturn]] void take_signals() {
+  for (;;) {
+    int sig;
+    if (sigwait(&taken_signals, &sig) != 0) continue;
+    if (sig != SIGTSTP) end_by(sig);
+    stop_here(tty::restore, tty::resume);
+  }
+}
 
 void faulted(int sig) {
   if (fault_restore) fault_restore();
@@ -60,6 +74,24 @@ void stop_here(void (*put_back)(), void (*take_again)()) {
   put_back();
   raise_default(SIGTSTP);  // stopped here until continued
   take_again();
+}
+
+void take_on_own_thread() {
+  catch_faults(tty::restore);
+  sigemptyset(&taken_signals);
+  bool any = false;
+  for (int sig : ending_signals)
+    if (!ignored(sig)) {
+      sigaddset(&taken_signals, sig);
+      any = true;
+    }
+  if (!ignored(SIGTSTP)) {
+    sigaddset(&taken_signals, SIGTSTP);
+    any = true;
+  }
+  if (!any) return;
+  pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr);
+  std::thread(take_signals).detach();
 }
 
 }  // namespace signals

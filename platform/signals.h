@@ -43,4 +43,13 @@ void raise_default(int sig);
 // until it is continued, then TAKE_AGAIN. On a thread, not in a signal handler.
 void stop_here(void (*put_back)(), void (*take_again)());
 
+// The signals of a back end whose library starts threads of its own (a window system's, a
+// network's), in BE_START before any thread starts: the ending signals and Ctrl-Z are blocked
+// in the calling thread, and so in every thread started after it, and one thread of the core's
+// own takes them. An ending signal ends the run by end_by (status 128 + n); Ctrl-Z stops it by
+// stop_here with the terminal of standard input put back, and keyboard mode taken again on the
+// way on; a fault puts that terminal back in its handler and ends the run at once. Signals
+// that came ignored stay ignored.
+void take_on_own_thread();
+
 }  // namespace signals

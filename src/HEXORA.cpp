@@ -41,6 +41,18 @@ int16_t LFOUND;
 // "■ КНИГА ПЕРЕМЕН ■" with room for the blank that WAIT_KEY appends.
 uint8_t GOMSG[19] = "\xFE \x8A\x8D\x88\x83\x80 \x8F\x85\x90\x85\x8C\x85\x8D \xFE";
 
+// Every global that a run changes, of all three modules: a fresh start in the same process (the
+// tests run many consultations in one) sets each back as it was at load. A new global goes
+// here with it; the tests find any that is not.
+const GLOBAL GLOBALS[] = {
+    {"TEXT", TEXT, sizeof TEXT},   {"SN", &SN, sizeof SN},       {"ECODE", &ECODE, sizeof ECODE},
+    {"OMODE", &OMODE, sizeof OMODE}, {"CODE", &CODE, sizeof CODE}, {"MOVES", &MOVES, sizeof MOVES},
+    {"LTEXT", LTEXT, sizeof LTEXT}, {"LN", LN, sizeof LN},       {"WORDS", WORDS, sizeof WORDS},
+    {"WN", WN, sizeof WN},         {"LFOUND", &LFOUND, sizeof LFOUND},
+    {"GOMSG", GOMSG, sizeof GOMSG},
+};
+const int16_t NGLOBALS = sizeof GLOBALS / sizeof GLOBALS[0];
+
 static const uint8_t NOFILE[] = "Unable to open data file";
 static const uint8_t NOCLOSE[] = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Unable to close database file";
 

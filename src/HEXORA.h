@@ -32,6 +32,15 @@ inline constexpr uint8_t BADFILE[] = "\xFE\xFE\xFE FATAL \xFE\xFE\xFE Error in d
 // The screen of the moving lines, where the line file or a text of it is missing.
 inline constexpr uint8_t NOLINES[] = "No line texts found";
 
+// The program's globals that a run changes, each by its name, place and size (HEXORA.cpp).
+struct GLOBAL {
+  const char *NAME;
+  void *AT;
+  size_t SIZE;
+};
+extern const GLOBAL GLOBALS[];
+extern const int16_t NGLOBALS;
+
 void TALK(uint16_t NUM);
 uint8_t LINE(uint32_t COUNT, int16_t METHOD);
 uint16_t RELATE(uint16_t TOTAL, uint16_t MOVED);

@@ -6,6 +6,9 @@
 # read, found or named, says why and ends with 3. Its display is not looked at.
 # Usage: consultation_test.sh PROGRAM
 set -u
+# A cross-build's program starts through its emulator (HEXORA_TEST_EMULATOR, words apart by
+# spaces; none in a native build).
+read -ra EMULATOR <<<"${HEXORA_TEST_EMULATOR:-}"
 out=$(mktemp) err=$(mktemp) dir=$(mktemp -d)
 trap 'rm -rf "$out" "$err" "$dir"' EXIT
 args=()
@@ -17,7 +20,7 @@ check() {
   local case=$1 status=$2 stderr=$3
   shift 3
   { for k in "$@"; do sleep "${k%%:*}"; printf '%s' "${k#*:}"; done; } |
-    timeout 30 "$bin" "${args[@]}" >"$out" 2>"$err"
+    timeout 30 "${EMULATOR[@]}" "$bin" "${args[@]}" >"$out" 2>"$err"
   local got=${PIPESTATUS[1]}
   [ "$got" = "$status" ] || { echo "$case: status $got, not $status"; fail=1; }
   [ "$(cat "$out")" = "$prompt" ] || { echo "$case: stdout:"; cat "$out"; fail=1; }

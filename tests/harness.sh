@@ -2,6 +2,12 @@
 # What the whole-run scripts share: a case's failures and checks, the waits, and the report of
 # a case. Sourced; the script defines T (its tmux server), DIR and CASE.
 
+# A cross-build's programs start through its emulator (HEXORA_TEST_EMULATOR, words apart by
+# spaces; none in a native build): "${EMULATOR[@]}" "$HEXORA".
+read -ra EMULATOR <<<"${HEXORA_TEST_EMULATOR:-}"
+# shellcheck disable=SC2034  # for the scripts that source this one
+EMULATOR_PREFIX=${HEXORA_TEST_EMULATOR:+$HEXORA_TEST_EMULATOR }  # the same, in a command line
+
 FAILED=0
 fail() {
   echo "  FAIL: $*"
@@ -53,13 +59,20 @@ report_case() {  # NAME
 # and a busy terminal may hold keys back and hand them over together, so a key sent at a guessed
 # pace may be lost. Here each key is sent once the program is polling for it, and the next once
 # the program has read this one. The program is the process of HEXORA's name whose working
-# directory is DIR or inside it.
+# directory is DIR or inside it; under an emulator, the emulator's process that runs a program
+# of that name, whose threads are the program's (beside one of the emulator's own, asleep) and
+# whose reads and processor time are the program's.
 PROGRAM_PID=
 program_found() {
-  local P C
-  for P in $(pgrep -x "$(basename "$HEXORA" | cut -c1-15)"); do
+  local P C NAME=${EMULATOR[0]:-$HEXORA} RUNS
+  for P in $(pgrep -x "$(basename "$NAME" | cut -c1-15)"); do
     C=$(readlink "/proc/$P/cwd" 2>/dev/null) || continue
-    [[ "$C" == "$DIR" || "$C" == "$DIR"/* ]] && PROGRAM_PID=$P && return 0
+    [[ "$C" == "$DIR" || "$C" == "$DIR"/* ]] || continue
+    if [ ${#EMULATOR[@]} != 0 ]; then
+      RUNS=$(tr '\0' '\n' <"/proc/$P/cmdline" 2>/dev/null | sed -n "$((${#EMULATOR[@]} + 1))p")
+      [ "$(basename "$RUNS")" == "$(basename "$HEXORA")" ] || continue
+    fi
+    PROGRAM_PID=$P && return 0
   done
   return 1
 }

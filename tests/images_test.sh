@@ -47,7 +47,7 @@ prepare() {  # NAME ENV...
   mkdir -p "$DIR"
   cat >"$DIR/run.sh" <<EOF
 cd "$DIR"
-env $* script -q -f -e -c "$HEXORA" typescript
+env $* script -q -f -e -c "$EMULATOR_PREFIX$HEXORA" typescript
 echo \$? > status.tmp && mv status.tmp status  # whole once it is there
 exec sleep 1000
 EOF
@@ -87,7 +87,7 @@ key() { xdotool key --window "$(window)" "$@" 2>/dev/null; }
 
 # The page as the window shows it in its top left AREA_W x AREA_H pixels, 25 rows of text.
 AREA_W=0 AREA_H=0
-screen() { "$PROBE" text "$(window)" "$AREA_W" "$AREA_H" 2>/dev/null; }
+screen() { "${EMULATOR[@]}" "$PROBE" text "$(window)" "$AREA_W" "$AREA_H" 2>/dev/null; }
 row() { screen | sed -n "$1p" | sed 's/ *$//'; }
 row_is() { [ "$(row "$1")" = "$2" ]; }
 
@@ -95,7 +95,7 @@ row_is() { [ "$(row "$1")" = "$2" ]; }
 # the shell before it left off), the last thing it does before it casts.
 casting_here() {
   local P
-  for P in $(pgrep -x "$(basename "$HEXORA")"); do
+  for P in $(pgrep -x "$(basename "${EMULATOR[0]:-$HEXORA}")"); do
     [ "$(readlink "/proc/$P/cwd")" = "$DIR" ] || continue
     stty -F "/proc/$P/fd/0" -a 2>/dev/null | grep -q -- '-icanon' && return 0
   done
@@ -204,7 +204,7 @@ case_xterm_sixel_suspend() {
   sleep 0.5
   # Straight from the shell, whose job control the stop and fg are: the prompt is read back
   # as it shows, being no page.
-  xdotool type --window "$(window)" "cd '$DIR'; '$HEXORA'" 2>/dev/null
+  xdotool type --window "$(window)" "cd '$DIR'; $EMULATOR_PREFIX'$HEXORA'" 2>/dev/null
   key Return
   wait_for "the program casting" casting_here
   casting_keys 6 key x

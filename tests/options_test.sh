@@ -7,6 +7,9 @@
 # no change of its modes (strace, where it can trace).
 # Usage: options_test.sh VERSION PROGRAM...
 set -u
+# A cross-build's programs start through its emulator (HEXORA_TEST_EMULATOR, words apart by
+# spaces; none in a native build).
+read -ra EMULATOR <<<"${HEXORA_TEST_EMULATOR:-}"
 VERSION=$1
 shift
 TMP=$(mktemp -d)
@@ -30,7 +33,7 @@ on_pty() {
   while [ "$1" != -- ]; do ENVS+=("$1"); shift; done
   shift
   local CMD
-  CMD="cd $TMP/work && $(printf '%q ' env -u HEXORA_BOOK "${ENVS[@]}" $TRACE "$PROG" "$@")"
+  CMD="cd $TMP/work && $(printf '%q ' env -u HEXORA_BOOK "${ENVS[@]}" $TRACE "${EMULATOR[@]}" "$PROG" "$@")"
   CMD+=" >$TMP/out 2>$TMP/err; echo \$? >$TMP/status"
   rm -f "$TMP/status" "$TMP/trace"
   SHELL=/bin/bash timeout 30 script -qec "$CMD" /dev/null </dev/null >"$TMP/tty" 2>&1
@@ -109,14 +112,14 @@ EOF
   # standard output at all (EX_IOERR, 74).
   rm -f "$TMP/trace"
   for ARGS in --help --version; do
-    "$PROG" $ARGS >/dev/full 2>"$TMP/err"
+    "${EMULATOR[@]}" "$PROG" $ARGS >/dev/full 2>"$TMP/err"
     echo $? >"$TMP/status"; : >"$TMP/tty"
     check "$P $ARGS >/dev/full" 74 "$P: cannot write standard output: No space left on device"
     rm -f "$TMP/pipe"; mkfifo "$TMP/pipe"; exec 4<>"$TMP/pipe" 5>"$TMP/pipe" 4<&-
-    "$PROG" $ARGS >&5 2>"$TMP/err"
+    "${EMULATOR[@]}" "$PROG" $ARGS >&5 2>"$TMP/err"
     echo $? >"$TMP/status"; exec 5>&-
     check "$P $ARGS into a pipe nobody reads" 74 "$P: cannot write standard output: Broken pipe"
-    "$PROG" $ARGS >&- 2>"$TMP/err"
+    "${EMULATOR[@]}" "$PROG" $ARGS >&- 2>"$TMP/err"
     echo $? >"$TMP/status"
     check "$P $ARGS with standard output closed" 74 "$P: cannot write standard output: standard output is closed"
   done

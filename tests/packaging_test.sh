@@ -4,10 +4,12 @@
 # found. It builds the programs and the books, and installs them with the manual pages, nothing
 # else. Then the default configuration without GoogleTest: it configures without the tests,
 # unless they are required.
-# Usage: packaging_test.sh SOURCE_DIR CXX_COMPILER
+# Usage: packaging_test.sh SOURCE_DIR CXX_COMPILER [TOOLCHAIN_FILE]   (a cross-build's, whose
+# pkg-config is PKG_CONFIG)
 set -u
 SRC=$1
 CXX=$2
+TOOLCHAIN=${3:-}
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 FAILED=0
@@ -15,10 +17,10 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 
 # pkg-config finds ncurses and nothing else, so SDL2 is not there either way CMake looks.
 mkdir "$TMP/pc"
-ln -s "$(pkg-config --variable=pcfiledir tinfo)/tinfo.pc" "$TMP/pc/"
+ln -s "$(${PKG_CONFIG:-pkg-config} --variable=pcfiledir tinfo)/tinfo.pc" "$TMP/pc/"
 export PKG_CONFIG_LIBDIR=$TMP/pc PKG_CONFIG_PATH=
 HIDDEN="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
-        -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_CXX_COMPILER=$CXX"
+        -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_CXX_COMPILER=$CXX${TOOLCHAIN:+ -DCMAKE_TOOLCHAIN_FILE=$TOOLCHAIN}"
 
 B=$TMP/package
 # shellcheck disable=SC2086

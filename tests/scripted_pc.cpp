@@ -6,8 +6,8 @@
 #include "HEXORA.h"
 #include "cga.h"
 #include "backend.h"
+#include "options.h"
 
-#include <array>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
@@ -35,11 +35,15 @@ bool stop;
 bool monochrome;
 Outcome *now;
 
-// The program's initialised data as it is at load time, for a fresh start of each run.
-const std::array<uint8_t, sizeof GOMSG> gomsg_at_load = [] {
-  std::array<uint8_t, sizeof GOMSG> a;
-  memcpy(a.data(), GOMSG, sizeof GOMSG);
-  return a;
+// The program's globals as they are at load time, from the list that the program keeps of
+// them, for a fresh start of each run.
+const std::vector<std::vector<uint8_t>> globals_at_load = [] {
+  std::vector<std::vector<uint8_t>> kept;
+  for (int i = 0; i < NGLOBALS; i++) {
+    const uint8_t *at = static_cast<const uint8_t *>(GLOBALS[i].AT);
+    kept.emplace_back(at, at + GLOBALS[i].SIZE);
+  }
+  return kept;
 }();
 
 bool due(const Key &k) {
@@ -123,7 +127,10 @@ void BE_KEYWAIT() {
 
 void BE_CONSOLE(const char *text, size_t len) { now->out.append(text, len); }
 
-void BE_SHOW(const Frame &) {}
+void BE_SHOW(const Frame &f) {
+  std::lock_guard l(m);
+  now->frames.push_back({f.graphics, f.changed_lines, f.changed_rows});
+}
 
 void BE_RESTORE() {}
 
@@ -132,9 +139,7 @@ void BE_QUIT(int status) { throw ScriptExit{status}; }
 Outcome run_script(const Script &s, void (*body)()) {
   Outcome r;
   PC_RESET(s.start_mode);
-  memset(TEXT, 0, sizeof TEXT);
-  SN = ECODE = OMODE = 0;
-  memcpy(GOMSG, gomsg_at_load.data(), sizeof GOMSG);
+  for (int i = 0; i < NGLOBALS; i++) memcpy(GLOBALS[i].AT, globals_at_load[size_t(i)].data(), GLOBALS[i].SIZE);
   PC_MOVING = s.moving;
   for (uint16_t code : s.keys_waiting) PC_KEYIN(code);
   {
@@ -154,8 +159,17 @@ Outcome run_script(const Script &s, void (*body)()) {
       body();
       PC_EXIT(0);
     }
-    char *noargs[] = {nullptr};
-    PC_EXIT(MAIN(0, noargs, noargs));
+    std::vector<std::string> words = {"hexora"};
+    words.insert(words.end(), s.args.begin(), s.args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // What the command line asks for, as main() takes it: a usage error ends the run here.
+    options::Options o = options::parse(int(words.size()), argv.data());
+    if (o.action == options::Options::usage_error) PC_EXIT(options::usage_status);
+    if (!s.args.empty()) PC_MOVING = o.moving;
+    char *noenv[] = {nullptr};
+    PC_EXIT(MAIN(int(words.size()), argv.data(), noenv));
   } catch (const ScriptExit &e) {
     r.status = e.status;
   }

@@ -4,6 +4,7 @@
 // virtual clock, and a run's exit status, console output and screens are captured.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct Script {
   std::vector<Key> keys;
   std::vector<uint16_t> keys_waiting;  // in the buffer before the run starts
   int moving = 0;                      // PC_MOVING: the command line's method of moving lines
+  // The command line after the program's name, "hexora": read by the options' table as main()
+  // reads it (--moving sets PC_MOVING, over `moving`), then given to MAIN.
+  std::vector<std::string> args;
 };
 
 // The page of video memory in mode 6: both banks, cga::page_size bytes.
@@ -37,6 +41,13 @@ struct Pause {
   Screen screen;    // video memory during the pause
 };
 
+// A frame the machine handed the display: its kind, and what changed since the one before.
+struct Shown {
+  bool graphics;
+  std::bitset<200> lines;  // mode 6: the scan lines
+  std::bitset<25> rows;    // a text mode: the console's rows
+};
+
 struct Outcome {
   int status = -1;
   std::string out;                // standard output
@@ -45,11 +56,12 @@ struct Outcome {
   Screen last;                    // video memory at the exit, before the restore
   std::vector<Pause> pauses;
   std::vector<Screen> keyreads;   // video memory each time the key read sleeps
+  std::vector<Shown> frames;      // every frame handed, in order
   int keys_left = 0;              // keys still in the buffer at the exit
   uint32_t clock_ms = 0;
 };
 
-// Resets the machine and the program's static data, runs body (by default a whole
+// Resets the machine and the program's globals (every one its list GLOBALS names), runs body (by default a whole
 // consultation, as main() runs it) and captures what happened.
 Outcome run_script(const Script &s, void (*body)() = nullptr);
 

@@ -40,10 +40,24 @@ target_link_libraries(terminal_text_test PRIVATE hexora_fake_terminal)
 add_executable(slow_line slow_line.cpp)
 target_link_libraries(slow_line PRIVATE util)
 
+# In a cross-build, the test starts each of the two through a launcher that runs it under the
+# emulator.
+set(PTY_HEXORA $<TARGET_FILE:hexora>)
+set(PTY_SLOW_LINE $<TARGET_FILE:slow_line>)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  foreach(PROGRAM hexora slow_line)
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/emulated/${PROGRAM}
+         CONTENT "#!/bin/sh\nexec ${EMULATOR_WORDS} $<TARGET_FILE:${PROGRAM}> \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                          WORLD_READ WORLD_EXECUTE)
+  endforeach()
+  set(PTY_HEXORA ${CMAKE_CURRENT_BINARY_DIR}/emulated/hexora)
+  set(PTY_SLOW_LINE ${CMAKE_CURRENT_BINARY_DIR}/emulated/slow_line)
+endif()
 add_executable(terminal_pty_test terminal_pty_test.cpp)
 target_link_libraries(terminal_pty_test PRIVATE hexora_fake_terminal GTest::gtest_main util)
-target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="$<TARGET_FILE:hexora>"
-                           SLOW_LINE_BIN="$<TARGET_FILE:slow_line>")
+target_compile_definitions(terminal_pty_test PRIVATE HEXORA_BIN="${PTY_HEXORA}"
+                           SLOW_LINE_BIN="${PTY_SLOW_LINE}")
 add_dependencies(terminal_pty_test hexora books slow_line)  # the shipped book, found beside the program
 gtest_discover_tests(terminal_pty_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
 

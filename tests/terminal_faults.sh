@@ -89,7 +89,12 @@ fault_sigvtalrm_in_marquee() { signal_in sigvtalrm marquee VTALRM 154; }
 fault_sigio_in_no_file() { signal_in sigio no_file IO 157; }
 fault_sigpwr_in_marquee() { signal_in sigpwr marquee PWR 158; }
 fault_sigstkflt_in_casting() { signal_in sigstkflt casting STKFLT 144; }
-fault_sigrtmin_in_marquee() { signal_in sigrtmin marquee RTMIN 162; }
+fault_sigrtmin_in_marquee() {
+  # An emulator keeps the first real-time signals for itself: sent to it, this one ends the
+  # emulator and never reaches the program.
+  [ ${#EMULATOR[@]} = 0 ] || { echo "  skipped under an emulator: SIGRTMIN is its own"; return; }
+  signal_in sigrtmin marquee RTMIN 162
+}
 fault_sigrtmin3_in_no_file() { signal_in sigrtmin3 no_file RTMIN+3 165; }
 fault_sigrtmax_in_casting() { signal_in sigrtmax casting RTMAX 192; }
 

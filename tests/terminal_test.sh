@@ -20,12 +20,13 @@ T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 trap 'T kill-server 2>/dev/null; stop_what_runs_in "$WORK"; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 
 # A copy of the program with no data directory beside it, so each case's data is its own;
-# and `run`, which runs a command after writing its process id to the file "pid". A script,
-# not a shell function: bash does not give the terminal to a function's job with redirections.
+# and `run`, which runs the program (through a cross-build's emulator) after writing its process
+# id to the file "pid". A script, not a shell function: bash does not give the terminal to a
+# function's job with redirections.
 mkdir -p "$WORK/bin"
 cp "$1" "$WORK/bin/hexora" || exit 1
 HEXORA=$WORK/bin/hexora
-printf '#!/bin/sh\necho $$ > pid\nexec "$@"\n' >"$WORK/bin/run"
+printf '#!/bin/sh\necho $$ > pid\nexec %s"$@"\n' "${HEXORA_TEST_EMULATOR:+$HEXORA_TEST_EMULATOR }" >"$WORK/bin/run"
 chmod +x "$WORK/bin/run"
 shift
 
@@ -268,7 +269,7 @@ case_no_terminal() {
     for _ in $(seq 10); do
       sleep 0.1
       printf x
-    done | setsid -w "$HEXORA" >out.txt 2>err.txt
+    done | setsid -w "${EMULATOR[@]}" "$HEXORA" >out.txt 2>err.txt
     echo $? >status
   )
   expect "exit status" "$(cat "$DIR/status")" 2

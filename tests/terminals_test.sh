@@ -68,7 +68,7 @@ prepare() {  # NAME [COMMAND]
   mkdir -p "$DIR"
   cat >"$DIR/run.sh" <<EOF
 cd "$DIR"
-script -q -f -e -c "${2:-$HEXORA}" typescript
+script -q -f -e -c "${2:-$EMULATOR_PREFIX$HEXORA}" typescript
 echo \$? > status.tmp && mv status.tmp status  # whole once it is there
 exec sleep 1000
 EOF
@@ -179,14 +179,14 @@ xterm_cjk_width() {  # NAME [COMMAND]
 case_xterm_cjk_width() { xterm_cjk_width xterm_cjk; }
 case_xterm_cjk_width_far() {
   [ -x "${SLOW_LINE:-}" ] || return 2
-  xterm_cjk_width xterm_cjk_far "$SLOW_LINE -d 150 -j 20 -- $HEXORA"
+  xterm_cjk_width xterm_cjk_far "$EMULATOR_PREFIX$SLOW_LINE -d 150 -j 20 -- $EMULATOR_PREFIX$HEXORA"
 }
 
 # An xterm that reads UTF-8, 150 ms away from a program in the C locale: found out, it gets
 # the title in Cyrillic and the frame in box pieces.
 case_xterm_utf8_c_locale_far() {
   [ -x "${SLOW_LINE:-}" ] || return 2
-  prepare xterm_utf8_c_far "env LC_ALL=C LANG= $SLOW_LINE -d 150 -j 20 -- $HEXORA"
+  prepare xterm_utf8_c_far "env LC_ALL=C LANG= $EMULATOR_PREFIX$SLOW_LINE -d 150 -j 20 -- $EMULATOR_PREFIX$HEXORA"
   x_server || return 2
   xterm_run LC_ALL=C.UTF-8 -- -u8 || return 1
   cast x_key

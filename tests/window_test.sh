@@ -15,6 +15,9 @@ export LC_ALL=C.UTF-8
 MODE=$1
 EXE=$(realpath "$2")
 PROBE=${3:+$(realpath "$3")}
+# A cross-build's programs start through its emulator (HEXORA_TEST_EMULATOR, words apart by
+# spaces; none in a native build).
+read -ra EMULATOR <<<"${HEXORA_TEST_EMULATOR:-}"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -93,7 +96,7 @@ no_display() {
     (
       cd "$DIR" || exit 99
       for _ in $(seq 400); do printf x || exit 0; sleep 0.05; done |
-        env -u DISPLAY -u WAYLAND_DISPLAY ${DISPLAY_VALUE:+DISPLAY=$DISPLAY_VALUE} "$EXE" \
+        env -u DISPLAY -u WAYLAND_DISPLAY ${DISPLAY_VALUE:+DISPLAY=$DISPLAY_VALUE} "${EMULATOR[@]}" "$EXE" \
           >"$DIR/out" 2>"$DIR/err"
       exit "${PIPESTATUS[1]}"
     )
@@ -111,7 +114,7 @@ no_display() {
   kill "$SILENT_PID"
 
   # Standard input that has ended is the end of the keyboard.
-  (cd "$DIR" && env -u DISPLAY -u WAYLAND_DISPLAY "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err")
+  (cd "$DIR" && env -u DISPLAY -u WAYLAND_DISPLAY "${EMULATOR[@]}" "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err")
   STATUS=$?
   [ "$STATUS" = 4 ] || fail "ended input: status $STATUS, not 4"
   grep -qx "hexora: keyboard input ended" "$DIR/err" || fail "ended input: stderr: $(cat "$DIR/err")"
@@ -129,7 +132,7 @@ on_a_terminal() {
     # The program runs in the background of the pane's shell, its pid written down; the
     # explicit <&0 keeps the pane's terminal as its standard input.
     tw new-session -d -s w -x 80 -y 25 "cd '$DIR'; stty -g >stty.before
-      env -u DISPLAY -u WAYLAND_DISPLAY '$EXE' <&0 2>err & echo \$! >pid; wait \$!
+      env -u DISPLAY -u WAYLAND_DISPLAY ${HEXORA_TEST_EMULATOR:+$HEXORA_TEST_EMULATOR }'$EXE' <&0 2>err & echo \$! >pid; wait \$!
       S=\$?; stty -g >stty.after; stty -icanon min 0 time 10; cat >typeahead
       stty \$(cat stty.before); echo \$S >status; sleep 100"
     for _ in $(seq 600); do tw capture-pane -p -t w | grep -qF "$PROMPT" && break; sleep 0.05; done
@@ -184,7 +187,7 @@ lost_display() {
   for I in $(seq 100); do [ -s "$DIR/display.tmp" ] && break; sleep 0.1; done
   NUMBER=$(head -1 "$DIR/display.tmp")
   [ -n "$NUMBER" ] || fail "lost display: Xvfb did not start"
-  (cd "$DIR" && DISPLAY=:$NUMBER exec "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err") &
+  (cd "$DIR" && DISPLAY=:$NUMBER exec "${EMULATOR[@]}" "$EXE" </dev/null >"$DIR/out" 2>"$DIR/err") &
   PID=$!
   DISPLAY=:$NUMBER timeout 30 xdotool search --sync --pid "$PID" --name '^Hexora$' >/dev/null ||
     fail "lost display: no window; stderr: $(cat "$DIR/err")"
@@ -199,7 +202,7 @@ lost_display() {
 # Starts a run in DIR with standard input closed (a window's keys do not need it), with the
 # arguments given; sets PID and WIN.
 start() {
-  (cd "$DIR" && exec "$EXE" "$@" </dev/null >"$DIR/out" 2>"$DIR/err") &
+  (cd "$DIR" && exec "${EMULATOR[@]}" "$EXE" "$@" </dev/null >"$DIR/out" 2>"$DIR/err") &
   PID=$!
   # A search dies on an X error when a window it looks at is destroyed meanwhile (the last
   # run's, on its way out): search again.
@@ -216,7 +219,7 @@ start() {
   xdotool mousemove --window "$WIN" 200 200
 }
 
-screen() { "$PROBE" text "$WIN"; }
+screen() { "${EMULATOR[@]}" "$PROBE" text "$WIN"; }
 row() { screen | sed -n "$1p" | sed 's/ *$//'; }
 
 # Waits until the row shows the text (trailing blanks aside).
@@ -329,7 +332,8 @@ held_key() {
 }
 
 # Every way to end a run early ends it as the signal does, with status 128 + n: Ctrl-C and
-# closing the window as SIGINT.
+# closing the window as SIGINT; the signals as the core's signal thread takes them, however
+# SDL's threads stand.
 endings() {
   local CASE WHEN HOW WANT
   while read -r WHEN HOW WANT; do
@@ -343,11 +347,14 @@ endings() {
     esac
     case $HOW in
     ctrl+c) xdotool key ctrl+c ;;
-    close) "$PROBE" close "$WIN" ;;
-    SIGTERM) kill -TERM "$PID" ;;
+    close) "${EMULATOR[@]}" "$PROBE" close "$WIN" ;;
+    SIG*) kill -s "${HOW#SIG}" "$PID" ;;
     esac
     finish "$CASE"
     [ "$STATUS" = "$WANT" ] || fail "$CASE: status $STATUS, not $WANT; stderr: $(cat "$DIR/err")"
+    # The run's own way out: its console output flushed, nothing said.
+    [ "$(sed -n 1p "$DIR/out")" = "$PROMPT" ] || fail "$CASE: standard output: $(cat "$DIR/out")"
+    [ ! -s "$DIR/err" ] || fail "$CASE: stderr: $(cat "$DIR/err")"
     echo "$CASE: status $STATUS"
   done <<'EOF'
 prompt ctrl+c 130
@@ -356,6 +363,10 @@ prompt close 130
 screen close 130
 prompt SIGTERM 143
 screen SIGTERM 143
+prompt SIGINT 130
+screen SIGINT 130
+prompt SIGHUP 129
+screen SIGHUP 129
 rest ctrl+c 130
 rest close 130
 rest SIGTERM 143
@@ -370,7 +381,7 @@ five_at_once() {
   for I in 0 1 2 3 4; do
     mkdir -p "$DIR/run$I"
     cp "$DIR/hexora.dat" "$DIR/run$I/"
-    (cd "$DIR/run$I" && exec "$EXE" </dev/null >out 2>err) &
+    (cd "$DIR/run$I" && exec "${EMULATOR[@]}" "$EXE" </dev/null >out 2>err) &
     PIDS[I]=$!
   done
   for I in 0 1 2 3 4; do

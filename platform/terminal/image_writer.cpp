@@ -25,8 +25,9 @@ std::string ImageWriter::cells(int row, int col, int rows, int cols, uint32_t id
   return out + kitty::image(next_, x, y, w, h, id, z);
 }
 
-std::string ImageWriter::frame(const uint8_t *video) {
-  next_.draw(video);
+std::string ImageWriter::frame(const uint8_t *video, const std::bitset<cga::height> &lines) {
+  next_.draw(video, lines | last_lines_);
+  last_lines_ = lines;
   std::vector<CellSpan> spans;
   if (!whole_) spans = changed_cells(shown_, next_);
   // A sixel image on the last row whose last band reaches below it would scroll the screen:

@@ -23,8 +23,9 @@ public:
   // whole.
   void cleared();
   // The bytes that make the terminal show the page in VIDEO (cga::page_size bytes); from then
-  // on it shows it.
-  std::string frame(const uint8_t *video);
+  // on it shows it. LINES: the scan lines that changed since the last page given, where that is
+  // known.
+  std::string frame(const uint8_t *video, const std::bitset<cga::height> &lines = std::bitset<cga::height>().set());
   // The bytes that take the image away before the screen is cleared: a kitty terminal keeps
   // its images past a clear.
   std::string leave() const;
@@ -41,6 +42,8 @@ private:
   std::function<std::string(int, int)> move_;
   PageImage shown_, next_;
   bool whole_ = true;
+  // The scan lines of the last page given that changed: next_ was drawn the page before it.
+  std::bitset<cga::height> last_lines_ = std::bitset<cga::height>().set();
   // kitty: the columns of each row's image over the page, [first, end); none while equal.
   std::array<std::array<int, 2>, cga::rows> over_{};
 };

@@ -47,12 +47,12 @@ PageImage::PageImage(CellSize cell, ImageBound bound) : cell_(cell) {
   drawn_.assign(size_t(cga::pitch) * cga::height, 0);
 }
 
-void PageImage::draw(const uint8_t *video) {
+void PageImage::draw(const uint8_t *video, const std::bitset<cga::height> &lines) {
   // Only the frame's rows whose scan lines changed since this picture's last drawing.
   bool changed[cga::height];
   for (int y = 0; y < cga::height; y++) {
     const uint8_t *now = video + cga::line_offset(y), *then = drawn_.data() + size_t(y) * cga::pitch;
-    changed[y] = !drawn_any_ || memcmp(now, then, cga::pitch) != 0;
+    changed[y] = !drawn_any_ || (lines[size_t(y)] && memcmp(now, then, cga::pitch) != 0);
     if (changed[y]) memcpy(drawn_.data() + size_t(y) * cga::pitch, now, cga::pitch);
   }
   drawn_any_ = true;

@@ -6,6 +6,7 @@
 
 #include "cga.h"
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -41,8 +42,9 @@ public:
   // share of lit page pixels it covers: the window's whole-number enlargement followed by a
   // smooth scale down to the frame comes to this. Where the frame is a whole multiple of the
   // page it is exactly that enlargement, in two colours; where it is at least the page's size,
-  // the middle of each page pixel shows it alone.
-  void draw(const uint8_t *video);
+  // the middle of each page pixel shows it alone. After the first drawing only the scan lines
+  // in LINES are read: the rest are those of the last drawing.
+  void draw(const uint8_t *video, const std::bitset<cga::height> &lines = std::bitset<cga::height>().set());
 
   int width() const { return width_; }
   int height() const { return height_; }

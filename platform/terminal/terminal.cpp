@@ -419,9 +419,13 @@ bool show_image(std::string &out) {
   return true;
 }
 
-// Reads the last frame's page: the code of each cell whose bytes changed since the last scan.
-void scan() {
-  for (int r = 0; r < rows; r++)
+// Reads the last frame's page: the code of each cell whose bytes changed since the last scan,
+// on the rows of the scan lines in CHANGED (term.h takes the name `lines`).
+void scan(const std::bitset<cga::height> &changed = std::bitset<cga::height>().set()) {
+  for (int r = 0; r < rows; r++) {
+    bool any = false;
+    for (int y = r * cga::cell_lines; y < (r + 1) * cga::cell_lines; y++) any |= changed[size_t(y)];
+    if (!any) continue;
     for (int c = 0; c < cols; c++) {
       uint8_t cell[8];
       cga::read_cell([](size_t at) { return display.video[at]; }, r, c, cell);
@@ -429,22 +433,23 @@ void scan() {
       memcpy(display.seen[r][c], cell, 8);
       display.codes[r][c] = cellcode(cell);
     }
+  }
 }
 
-// One frame: what changed on the page since the last, in one write.
+// One frame: what changed on the page since the last (CHANGED), in one write.
 void show();
-void frame() {
+void frame(const std::bitset<cga::height> &changed) {
   if (display.images) {
     std::string out;
     try {
-      out = display.images->frame(display.video);
+      out = display.images->frame(display.video, changed);
     } catch (const std::bad_alloc &) {
       images_failed();
       return show();
     }
     return write_all(out);
   }
-  scan();
+  scan(changed);
   write_all(display.writer->frame(display.codes));
 }
 
@@ -601,7 +606,7 @@ void prepare() {
   std::string why = setup.term_fd >= 0 ? describe()
                                        : std::string("no terminal to show the screen on: /dev/tty: ") + strerror(errno);
   if (!setup.can_show) {
-    PC_NOTE("hexora: " + why + "; the result is printed instead");
+    PC_CANNOT_SHOW(why);
     return;
   }
   read_locale();
@@ -653,7 +658,7 @@ void BE_SHOW(const Frame &f) {
   if (shared.finished) return;
   if (f.graphics) {
     memcpy(display.video, f.video, sizeof display.video);
-    if (display.showing) return frame();
+    if (display.showing) return frame(f.changed_lines);
     display.showing = true;
     memset(display.seen, 0, sizeof display.seen);
     memset(display.codes, 0x20, sizeof display.codes);
@@ -680,3 +685,13 @@ void BE_RESTORE() {
   display.showing = false;
   restore();
 }
+
+void BE_SETMODE(uint8_t) {}
+
+void BE_DELAY(uint16_t ms) { usual::delay(ms); }
+
+void BE_KEYWAIT() {}
+
+void BE_CONSOLE(const char *text, size_t len) { usual::console(text, len); }
+
+void BE_QUIT(int status) { usual::quit(status); }

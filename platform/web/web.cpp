@@ -16,7 +16,9 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +28,10 @@
 
 namespace {
 
-// The last frame handed, as the page was sent it.
+// The last frame handed, as the page was sent it: its pixels, and its rows as text, each row
+// made again only when it changed.
 std::vector<uint32_t> pixels(screen_pixels);
+std::array<std::string, cga::rows> row_texts;
 std::string rows;
 bool graphics = false;
 
@@ -47,25 +51,26 @@ std::string row_text(const uint8_t *codes, int count) {
   return line + "\n";
 }
 
-// The 25 rows of the screen as text: each cell of video memory as the glyph nearest to it.
-std::string video_rows(const uint8_t *video) {
-  std::string out;
+// The rows of the screen whose scan lines changed as text: each cell of video memory as the
+// glyph nearest to it.
+void video_rows(const uint8_t *video, const std::bitset<cga::height> &lines) {
   for (int row = 0; row < cga::rows; row++) {
+    bool changed = false;
+    for (int y = row * cga::cell_lines; y < (row + 1) * cga::cell_lines; y++) changed |= lines[size_t(y)];
+    if (!changed) continue;
     uint8_t codes[cga::cols];
     for (int col = 0; col < cga::cols; col++) {
       uint8_t cell[cga::cell_lines];
       cga::read_cell([&](size_t at) { return video[at]; }, row, col, cell);
       codes[col] = cellcode(cell);
     }
-    out += row_text(codes, cga::cols);
+    row_texts[size_t(row)] = row_text(codes, cga::cols);
   }
-  return out;
 }
 
-std::string console_rows(const Console &console) {
-  std::string out;
-  for (const auto &cells : console.cells) out += row_text(cells, Console::cols);
-  return out;
+void console_rows(const Console &console, const std::bitset<Console::rows> &changed) {
+  for (int row = 0; row < Console::rows; row++)
+    if (changed[size_t(row)]) row_texts[size_t(row)] = row_text(console.cells[row], Console::cols);
 }
 
 int layout[6];
@@ -105,17 +110,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int *web_layout(int w, int h, int max_side
 
 void BE_START(int, char **) {}
 
-// Hands the page the frame, as pixels and as text; the call waits for the page to take its
-// copy, so frames arrive in order and before the exit.
+// Mode 6 wants a canvas to draw on, which a browser may refuse a page.
+bool BE_HASMODE(uint8_t mode) {
+  if (mode != 6) return is_text_mode(mode);
+  if (MAIN_THREAD_EM_ASM_INT({ return document.createElement('canvas').getContext('2d') ? 1 : 0; }))
+    return true;
+  return PC_CANNOT_SHOW("the browser gives the page no canvas to draw on");
+}
+
+void BE_SETMODE(uint8_t) {}
+
+void BE_DELAY(uint16_t ms) { usual::delay(ms); }
+
+// Hands the page the frame, as pixels and as text, what changed made anew over the last one;
+// the call waits for the page to take its copy, so frames arrive in order and before the exit.
 void BE_SHOW(const Frame &f) {
   graphics = f.graphics;
   if (f.graphics) {
-    video_pixels(f.video, pixels.data());
-    rows = video_rows(f.video);
+    video_pixels(f.video, pixels.data(), f.changed_lines);
+    video_rows(f.video, f.changed_lines);
   } else {
-    console_pixels(f.console, pixels.data());
-    rows = console_rows(f.console);
+    console_pixels(f.console, pixels.data(), f.changed_rows);
+    console_rows(f.console, f.changed_rows);
   }
+  rows.clear();
+  for (const std::string &line : row_texts) rows += line;
   send(false);
 }
 

@@ -8,8 +8,8 @@
 // draws each frame the machine hands, as pixels made on the program's thread, and again on an
 // expose or a resize. SDL on X11 and Wayland wants the window, its events and its drawing on
 // the one thread that created them, and the main thread runs the program.
-// Signals are taken by a thread of their own with sigwait, so the restore runs outside a
-// signal handler.
+// SDL's threads get no signals: the core's own thread takes them (signals.h), so the restore
+// runs outside a signal handler.
 #include "backend.h"
 #include "data_finder.h"
 #include "keys.h"
@@ -28,7 +28,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -63,10 +62,6 @@ struct Picture {
   bool fresh = false;  // handed and not yet drawn
 } picture;
 
-// The signals that end the run, and Ctrl-Z, taken by the signal thread; those that came
-// ignored stay ignored.
-sigset_t taken_signals;
-
 // What another thread sends to wake the monitor from its wait: a frame to draw, the window to
 // close.
 constexpr Uint32 frame_event = SDL_USEREVENT;
@@ -76,36 +71,6 @@ constexpr Uint32 close_event = SDL_USEREVENT + 1;
 void keys_from_stdin() {
   tty::enter_keyboard_mode(STDIN_FILENO);
   keyboard_start(STDIN_FILENO, nullptr);
-}
-
-void signal_thread() {
-  for (;;) {
-    int sig;
-    if (sigwait(&taken_signals, &sig) != 0) continue;
-    if (sig != SIGTSTP) signals::end_by(sig);
-    // Ctrl-Z: stop with the terminal put back, and take it again on the way on.
-    signals::stop_here(tty::restore, tty::resume);
-  }
-}
-
-// Blocks the signals in the calling thread and so in every thread it starts afterwards. A fault
-// cannot wait for a thread: its handler puts the terminal back and ends the run at once.
-void take_signals() {
-  signals::catch_faults(tty::restore);
-  sigemptyset(&taken_signals);
-  bool any = false;
-  for (int sig : signals::ending_signals) {
-    if (signals::ignored(sig)) continue;
-    sigaddset(&taken_signals, sig);
-    any = true;
-  }
-  if (!signals::ignored(SIGTSTP)) {
-    sigaddset(&taken_signals, SIGTSTP);
-    any = true;
-  }
-  if (!any) return;
-  pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr);
-  std::thread(signal_thread).detach();
 }
 
 // A modifier or lock key alone is no keystroke.
@@ -348,7 +313,7 @@ void monitor() {
 }  // namespace
 
 void BE_START(int, char **) {
-  take_signals();
+  signals::take_on_own_thread();
   std::thread(monitor).detach();
   std::unique_lock l(life.m);
   if (!life.cv.wait_for(l, display_wait, [] { return life.window != WindowState::starting; })) {
@@ -366,22 +331,21 @@ void BE_START(int, char **) {
 // The text modes always; mode 6 only with a window to show it, and else the reason is said.
 bool BE_HASMODE(uint8_t mode) {
   if (mode != 6) return is_text_mode(mode);
-  if (!life.has_window) {
-    std::lock_guard l(life.m);
-    PC_NOTE("hexora: " + life.no_window_why + "; the result is printed instead");
-  }
-  return life.has_window;
+  if (life.has_window) return true;
+  std::lock_guard l(life.m);
+  return PC_CANNOT_SHOW(life.no_window_why);
 }
 
-// The frame as pixels, made here so the monitor only copies them to the window.
+// The frame as pixels, made here so the monitor only copies them to the window: the lines
+// that changed, over the last frame's.
 void BE_SHOW(const Frame &f) {
   if (!life.has_window || display_lost) return;
   {
     std::lock_guard l(picture.m);
     if (f.graphics)
-      video_pixels(f.video, picture.pixels.data());
+      video_pixels(f.video, picture.pixels.data(), f.changed_lines);
     else
-      console_pixels(f.console, picture.pixels.data());
+      console_pixels(f.console, picture.pixels.data(), f.changed_rows);
     picture.fresh = true;
   }
   SDL_Event e{};
@@ -408,3 +372,13 @@ void BE_RESTORE() {
   }
   tty::restore();
 }
+
+void BE_SETMODE(uint8_t) {}
+
+void BE_DELAY(uint16_t ms) { usual::delay(ms); }
+
+void BE_KEYWAIT() {}
+
+void BE_CONSOLE(const char *text, size_t len) { usual::console(text, len); }
+
+void BE_QUIT(int status) { usual::quit(status); }

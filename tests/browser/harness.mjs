@@ -190,7 +190,10 @@ export async function canvasRows(page) {
       }
     return out;
   });
-  const run = spawnSync(process.env.HEXORA_CANVAS_CELLS, { input: Buffer.from(bits) });
+  // A cross-build's canvas_cells starts through its emulator (words apart by spaces).
+  const [command, ...words] = [...(process.env.HEXORA_TEST_EMULATOR ?? '').split(' ').filter(Boolean),
+    process.env.HEXORA_CANVAS_CELLS];
+  const run = spawnSync(command, words, { input: Buffer.from(bits) });
   if (run.status !== 0) throw new Error(`canvas_cells: ${run.stderr}`);
   return run.stdout.toString().split('\n').slice(0, 25).map((line) => line.replace(/ +$/, ''));
 }

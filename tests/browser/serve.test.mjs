@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The page's server: what it serves from its folder, what it refuses, the headers that make
-// the page cross-origin isolated, its answers to a repeat request, compression, and the
-// command's checks of its arguments.
+// the page cross-origin isolated, its answers to a repeat request, compression, the forms of a
+// request's target, what it holds for a client that does not read, its caps, and the command's
+// checks of its arguments.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { once } from 'node:events';
 import http from 'node:http';
+import net from 'node:net';
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -12,10 +15,12 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
-import { encodingFor, serve } from '../../platform/web/serve.mjs';
+import { encodingFor, serve, targetPath } from '../../platform/web/serve.mjs';
 
 const SERVE = join(dirname(fileURLToPath(import.meta.url)), '../../platform/web/serve.mjs');
 const MODULE = Buffer.alloc(4096, 'wasm ');  // large enough to be sent compressed
+// Larger than what the system buffers between two sockets (some megabytes), many times over.
+const BIG = Buffer.alloc(8 << 20, 'big ');
 
 let root, server, plain;
 before(async () => {
@@ -29,6 +34,7 @@ before(async () => {
   writeFileSync(join(root, 'site', '.hidden', 'page.js'), 'hidden');
   writeFileSync(join(root, 'secret.js'), 'outside');
   writeFileSync(join(root, 'site', 'hexora.js'), MODULE);
+  writeFileSync(join(root, 'site', 'big.lin'), BIG);
   // A build tree inside the folder, as the browser build keeps its own.
   mkdirSync(join(root, 'site', 'cmake', 'bench'), { recursive: true });
   writeFileSync(join(root, 'site', 'cmake', 'CMakeCache.txt'), 'cache');
@@ -48,6 +54,45 @@ after(() => {
   plain.close();
   rmSync(root, { recursive: true, force: true });
 });
+
+// Resolves once check() holds, looked at each time the server has done something; a failsafe
+// of a minute names what was awaited.
+async function until(check, what) {
+  for (const deadline = Date.now() + 60000; !check();) {
+    if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
+    await new Promise((done) => setTimeout(done, 10));
+  }
+}
+
+// A connection of our own that sends what it is given and reads only when told: connected,
+// its bytes as they come once reading (taken), and whether it closed.
+async function connect(on) {
+  const socket = net.connect(on.address().port, '127.0.0.1');
+  socket.pause();
+  const client = { socket, taken: [], closed: false };
+  socket.on('data', (chunk) => client.taken.push(chunk));
+  socket.on('error', () => {});
+  socket.on('close', () => { client.closed = true; });
+  await once(socket, 'connect');
+  return client;
+}
+
+// The answers in bytes, one after another: [{ status, headers, body }].
+function answersIn(bytes) {
+  const answers = [];
+  for (let at = 0; at < bytes.length;) {
+    const end = bytes.indexOf('\r\n\r\n', at);
+    assert.ok(end > at, 'an answer\'s head');
+    const [line, ...fields] = bytes.subarray(at, end).toString('latin1').split('\r\n');
+    const headers = Object.fromEntries(fields.map((f) => f.split(/: */, 2))
+      .map(([k, v]) => [k.toLowerCase(), v]));
+    const length = Number(headers['content-length'] ?? 0);
+    answers.push({ status: Number(line.split(' ')[1]), headers,
+      body: bytes.subarray(end + 4, end + 4 + length) });
+    at = end + 4 + length;
+  }
+  return answers;
+}
 
 // A raw request, so that a path reaches the server as written (fetch would resolve ".."); the
 // body as it came (raw) and decoded.
@@ -162,6 +207,126 @@ test('brotli or gzip as the request accepts them, each with its own tag', async 
     .headers['content-encoding'], undefined);
   assert.deepEqual([encodingFor('*'), encodingFor('*;q=0'), encodingFor('GZIP')],
     ['br', null, 'gzip']);
+});
+
+test('a target in absolute form is taken as its path, any other form refused', async () => {
+  const port = server.address().port;
+  for (const [target, status, body] of [
+    [`http://127.0.0.1:${port}/index.html`, 200, '<!doctype html>'],
+    [`HTTP://elsewhere.example/ru/hexora.dat`, 200, 'book'],
+    [`https://127.0.0.1:${port}/ru/%68exora.dat?x=1`, 200, 'book'],
+    [`http://127.0.0.1:${port}`, 200, '<!doctype html>'],
+    [`http://127.0.0.1:${port}?book=ru`, 200, '<!doctype html>'],
+    [`http://127.0.0.1:${port}/../secret.js`, 404, 'not found\n'],
+    [`http://127.0.0.1:${port}/%2e%2e/secret.js`, 404, 'not found\n'],
+    [`http://127.0.0.1:${port}/cmake/module.js`, 404, 'not found\n'],
+    [`ftp://127.0.0.1:${port}/index.html`, 400, 'bad request target\n'],
+    ['*', 400, 'bad request target\n'],
+    ['index.html', 400, null],  // refused by the parser itself
+  ]) {
+    const answer = await get(server, target);
+    assert.deepEqual([answer.status, body === null ? null : answer.body], [status, body], target);
+  }
+  // As a client sends it that shuts its side once it has asked (HTTP/1.0, no Host).
+  const client = await connect(server);
+  client.socket.resume();
+  client.socket.end(`GET http://127.0.0.1:${port}/ru/hexora.dat HTTP/1.0\r\n\r\n`);
+  await until(() => client.closed, 'the connection closed');
+  assert.deepEqual(answersIn(Buffer.concat(client.taken)).map((a) => [a.status, a.body.toString()]),
+    [[200, 'book']]);
+  for (const [target, path] of [['/a?b', '/a?b'], ['http://h', '/'], ['http://h?q', '/?q'],
+    ['http://h:1/x/', '/x/'], ['http:/x', null], ['http://h#x', null], ['//h/x', '//h/x']])
+    assert.equal(targetPath(target), path, target);
+});
+
+test('a client that asks and never reads is answered as fast as it takes, and holds little', async () => {
+  const limited = await serve(join(root, 'site'), { port: 0, limits: { queued: 4 } });
+  let waited = 0;
+  limited.on('waiting', () => waited++);
+  try {
+    // Forty requests at once, each for megabytes: far more than the system can take in.
+    const targets = Array.from({ length: 40 }, (_, i) => (i % 2 ? '/ru/hexora.dat' : '/big.lin'));
+    const client = await connect(limited);
+    client.socket.write(targets.map((t) => `GET ${t} HTTP/1.1\r\nHost: x\r\n\r\n`).join(''));
+    await until(() => waited > 0 && limited.held().waiting === 4, 'the answers waiting on the client');
+    const held = limited.held();
+    assert.deepEqual([held.connections, held.answering], [1, 1], 'one answer at a time');
+    // An answer in hand and one piece of it, the requests not yet read: tens of kilobytes for
+    // the hundreds of megabytes asked.
+    assert.ok(held.buffered < 64 * 1024, `${held.buffered} bytes held`);
+    // Reading now: every answer, in order, whole.
+    client.socket.resume();
+    const size = { '/big.lin': BIG.length, '/ru/hexora.dat': 4 };
+    const expected = targets.reduce((sum, t) => sum + size[t], 0);
+    await until(() => client.taken.reduce((sum, c) => sum + c.length, 0) >=
+      expected + targets.length * 100 && answersIn(Buffer.concat(client.taken)).length === targets.length,
+    'all forty answers');
+    const answers = answersIn(Buffer.concat(client.taken));
+    assert.deepEqual(answers.map((a) => [a.status, a.body.length]),
+      targets.map((t) => [200, size[t]]));
+    assert.ok(answers[0].body.equals(BIG));
+    assert.equal(answers[1].body.toString(), 'book');
+    client.socket.destroy();
+    await until(() => limited.held().connections === 0, 'the connection gone');
+  } finally {
+    limited.close();
+    limited.closeAllConnections();
+  }
+});
+
+test('the caps: connections beyond the limit closed at once, idle and stalled ones closed', async () => {
+  // Two connections at most: a third is closed unanswered, then one more once one has gone.
+  const capped = await serve(join(root, 'site'), { port: 0, limits: { connections: 2 } });
+  try {
+    const [first, second] = [await connect(capped), await connect(capped)];
+    await until(() => capped.held().connections === 2, 'two connections');
+    const dropped = once(capped, 'drop');
+    const third = await connect(capped);
+    third.socket.resume();
+    third.socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
+    await dropped;
+    await until(() => third.closed, 'the third connection closed');
+    assert.deepEqual(third.taken, []);
+    first.socket.destroy();
+    await until(() => capped.held().connections === 1, 'the first connection gone');
+    const answer = await get(capped, '/ru/hexora.dat');
+    assert.deepEqual([answer.status, answer.body], [200, 'book']);
+    second.socket.destroy();
+  } finally {
+    capped.close();
+    capped.closeAllConnections();
+  }
+  // A connection that sends nothing is closed once idle.
+  const impatient = await serve(join(root, 'site'), { port: 0, limits: { idle: 50 } });
+  try {
+    const silent = await connect(impatient);
+    silent.socket.resume();
+    await until(() => silent.closed, 'the silent connection closed');
+    assert.deepEqual(silent.taken, []);
+    await until(() => impatient.held().connections === 0, 'the server holding no connection');
+  } finally {
+    impatient.close();
+  }
+  // One whose answer waits on it unread, once it has been idle for the time the server gives
+  // (set here once the answer waits, so that nothing else can run out of time first).
+  const patient = await serve(join(root, 'site'), { port: 0 });
+  try {
+    const stalled = once(patient, 'waiting');
+    const reader = await connect(patient);
+    reader.socket.write('GET /big.lin HTTP/1.1\r\nHost: x\r\n\r\n'.repeat(3));
+    const [socket] = await stalled;
+    assert.equal(patient.held().waiting, 3);
+    socket.setTimeout(1);
+    await until(() => patient.held().connections === 0 && patient.held().waiting === 0,
+      'the server holding nothing');
+    assert.equal(patient.held().buffered, 0);
+    // The client, reading now, finds the connection closed before its answers were all sent.
+    reader.socket.resume();
+    await until(() => reader.closed, 'the stalled connection closed');
+    assert.ok(Buffer.concat(reader.taken).length < 3 * BIG.length);
+  } finally {
+    patient.close();
+  }
 });
 
 test('the command refuses a folder that is not there and a port that is no decimal number', () => {
