@@ -120,7 +120,10 @@ bool BE_HASMODE(uint8_t mode) {
 
 void BE_SETMODE(uint8_t) {}
 
-void BE_DELAY(uint16_t ms) { usual::delay(ms); }
+// With a still screen the pause takes no time.
+void BE_DELAY(uint16_t ms) {
+  if (!still.load(std::memory_order_relaxed)) usual::delay(ms);
+}
 
 // Hands the page the frame, as pixels and as text, what changed made anew over the last one;
 // the call waits for the page to take its copy, so frames arrive in order and before the exit.
@@ -139,10 +142,6 @@ void BE_SHOW(const Frame &f) {
 }
 
 void BE_KEYWAIT() { send(true); }
-
-void BE_DELAY(uint16_t ms) {
-  if (!still.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Written out at once: the page shows standard output as it comes.
 void BE_CONSOLE(const char *text, size_t len) {
