@@ -20,9 +20,10 @@ add_test(NAME web.driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.s
 set_tests_properties(web.driver PROPERTIES FIXTURES_SETUP browser_driver LABELS unsanitized TIMEOUT 300
                      SKIP_RETURN_CODE 77)
 
-# The page (web.browser) and its service worker (web.offline), in each engine.
+# The page (web.browser), a visit from its first second to its last (web.visit) and its
+# service worker (web.offline), in each engine.
 foreach(ENGINE chromium firefox)
-  foreach(SUITE browser:page offline:offline)
+  foreach(SUITE browser:page visit:visit offline:offline)
     string(REPLACE ":" ";" SUITE ${SUITE})
     list(GET SUITE 0 NAME)
     list(GET SUITE 1 FILE)
@@ -36,7 +37,7 @@ foreach(ENGINE chromium firefox)
       add_test(NAME ${NAME} COMMAND sh -c "echo 'Node.js is not installed: skipped'; exit 77")
     endif()
     set_tests_properties(${NAME} PROPERTIES FIXTURES_REQUIRED browser_driver LABELS unsanitized
-      TIMEOUT 300 COST 100 SKIP_RETURN_CODE 77
+      TIMEOUT 600 COST 100 SKIP_RETURN_CODE 77
       ENVIRONMENT "HEXORA_ENGINE=${ENGINE};HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
   endforeach()
 endforeach()

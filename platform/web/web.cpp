@@ -17,6 +17,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstdio>
@@ -74,10 +75,27 @@ void console_rows(const Console &console, const std::bitset<Console::rows> &chan
 
 int layout[6];
 
+// The page asks for a still screen (its visitor's reduced motion): the pauses take no time, so
+// the title stands at its place at once, on the same final screen.
+std::atomic<bool> still{false};
+
 }  // namespace
 
-// The keyboard interrupt, called on the page's main thread for every keystroke.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int code) { PC_KEYIN(uint16_t(code)); }
+// The keyboard interrupt, called on the page's main thread for every keystroke. True when the
+// key went into an empty buffer: a wait of the casting ends on it, where a key that finds
+// others waiting makes one line with them.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key(int code) {
+  bool empty = PC_KBHEAD.load(std::memory_order_acquire) == PC_KBTAIL.load(std::memory_order_acquire);
+  return PC_KEYIN(uint16_t(code)) && empty;
+}
+
+// Whether keys wait in the buffer that the program has not taken yet.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_keys_waiting() {
+  return PC_KBHEAD.load(std::memory_order_acquire) != PC_KBTAIL.load(std::memory_order_acquire);
+}
+
+// Set before main() runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_still(int on) { still = on != 0; }
 
 // Where the screen goes in a w x h box of device pixels, by the window program's rule: the
 // 4:3 frame (x, y, width, height), then the whole-number enlargement in each direction, which
@@ -102,7 +120,10 @@ bool BE_HASMODE(uint8_t mode) {
 
 void BE_SETMODE(uint8_t) {}
 
-void BE_DELAY(uint16_t ms) { usual::delay(ms); }
+// With a still screen the pause takes no time.
+void BE_DELAY(uint16_t ms) {
+  if (!still.load(std::memory_order_relaxed)) usual::delay(ms);
+}
 
 // Hands the page the frame, as pixels and as text, what changed made anew over the last one;
 // the call waits for the page to take its copy, so frames arrive in order and before the exit.

@@ -4,7 +4,7 @@
 # files differ is a new worker to the browsers that keep the page.
 cmake_minimum_required(VERSION 3.20)
 set(CANDIDATES index.html offline.js page.js hexora.js hexora.wasm hexora.worker.js
-    manifest.webmanifest icon.svg hexora.dat hexora.lin ru/hexora.dat ru/hexora.lin)
+    manifest.webmanifest icon.svg icon-192.png icon-512.png apple-touch-icon.png hexora.dat hexora.lin ru/hexora.dat ru/hexora.lin)
 set(HASHES "")
 set(NAMES "")
 foreach(FILE ${CANDIDATES})

@@ -14,7 +14,7 @@ const HERE = dirname(fileURLToPath(import.meta.url));
 export const { serve } = await import(join(HERE, '../../platform/web/serve.mjs'));
 
 export const PAGE_FILES = ['index.html', 'offline.js', 'page.js', 'hexora.js', 'hexora.wasm',
-  'manifest.webmanifest', 'icon.svg'];
+  'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'apple-touch-icon.png'];
 // The worker's own script, which emscripten wrote beside the module up to its 3.1.5x; a later
 // one starts the worker from hexora.js itself.
 export const WORKER_FILE = 'hexora.worker.js';
@@ -72,8 +72,9 @@ function hasEmscripten() {
 // Firefox, where it is installed.
 export const findFirefox = () => findBrowser(BROWSERS.firefox);
 
-// The browser of the engine ('chromium' or 'chrome', 'firefox'), with more switches.
-export async function launch(engine = ENGINE, extraArgs = []) {
+// The browser of the engine ('chromium' or 'chrome', 'firefox'), with more switches, and for
+// Firefox more preferences.
+export async function launch(engine = ENGINE, extraArgs = [], prefs = {}) {
   const firefox = engine === 'firefox';
   const require = createRequire(join(resolve(process.env.BROWSER_DRIVER || HERE), 'package.json'));
   const puppeteer = require('puppeteer-core');
@@ -85,7 +86,7 @@ export async function launch(engine = ENGINE, extraArgs = []) {
   return puppeteer.launch({ browser: firefox ? 'firefox' : 'chrome',
     executablePath: engine === ENGINE ? findBrowser() : findBrowser(BROWSERS[firefox ? 'firefox' : 'chromium']),
     headless: true, args,
-    ...(firefox ? { extraPrefsFirefox: FIREFOX_PREFS } : {}) });
+    ...(firefox ? { extraPrefsFirefox: { ...FIREFOX_PREFS, ...prefs } } : {}) });
 }
 
 // Sets the page's viewport. Firefox's driver sends a screen orientation with the size, a

@@ -83,7 +83,9 @@ async function waitFor(what, check) {
 // reading, which shows the last run's screen until the new run's first frame (the canvas shows
 // the same prompt after the end, so it cannot tell the two apart).
 async function consult(page, first, what) {
-  await h.waitReading(page, h.PROMPT, what);
+  // The prompt stands: at the first load and once a run has ended, the next one's.
+  await page.waitForFunction(() => document.getElementById('screen')?.dataset.phase === 'casting',
+    { polling: 50, timeout: 30000 });
   await h.press(page, ['a', 'b', 'c', 'd', 'e', 'f']);
   const rows = await h.waitRow(page, 23, TOP, what);
   assert.match(rows[0], first, what);
@@ -117,7 +119,6 @@ for (const worker of [false, true]) {
       const first = log.length;
       await h.press(page, ['Enter']);
       assert.equal(await h.waitStatus(page, 'the first run'), 0);
-      await h.press(page, ['x']);
       await consult(page, /^Hexagram \d+$/, 'the new consultation');
       const again = log.slice(first);
       // Without the worker, the server's tags answer; with it, its cache does, and the browser
@@ -164,7 +165,7 @@ test('after one visit the page consults with its server gone, in either book', (
       return { display: read.display, start: await reached(read.start_url),
         icons: await Promise.all(read.icons.map((icon) => reached(icon.src))) };
     });
-    assert.deepEqual(manifest, { display: 'standalone', start: true, icons: [true] });
+    assert.deepEqual(manifest, { display: 'standalone', start: true, icons: [true, true, true] });
     if (h.ENGINE === 'chromium') {
       const read = await (await page.createCDPSession()).send('Page.getAppManifest');
       assert.deepEqual(read.errors, [], 'Chromium reads the manifest');

@@ -1,109 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The browser build in headless Chromium: whole consultations by keys alone and by taps, the
-// screen read back from the canvas and matched against the font, the page's reading of it
-// (the live region), zoom and phones, axe-core's checks, the books, a missing book, a page that
-// cannot run (not isolated, no WebAssembly threads), and which keys are keystrokes. No case
-// leaves an uncaught error.
+// The browser build in the engine's headless browser: whole consultations by keys alone and by
+// taps, the screen read back from the canvas and matched against the font, the page's reading
+// of it (the live region), zoom and phones, axe-core's checks, the books and the Russian page,
+// a missing book, and which keys are keystrokes. No case leaves an uncaught error.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as h from './harness.mjs';
-
-const BUILD = process.env.HEXORA_WEB_SITE;
-h.needBrowserBuild(BUILD);
-
-const TOP = '╔' + '═'.repeat(53) + '╤' + '═'.repeat(24) + '╗';
-const BOTTOM = '╚' + '═'.repeat(53) + '╧' + '═'.repeat(24) + '╝';
-const TITLE = ' '.repeat(32) + '■ КНИГА ПЕРЕМЕН ■';  // at rest on columns 33 to 49
-const BANNER = 'HEXORA - the Book of Changes, cast by your own hand; Free software, 2026';
-
-// Records as the books lay them out: the name, the trigrams, the figure drawn from the top
-// line down with the judgement beside it, then paragraphs between blank lines. The lines of
-// hexagram n, from the bottom up, follow the bits of n - 1.
-const linesOf = (n) => [0, 1, 2, 3, 4, 5].map((i) => ((n - 1) >> i) & 1 ? 'broken' : 'whole');
-const bar = (line) => line === 'whole' ? '▄'.repeat(8) : '▄▄▄  ▄▄▄';
-const figure = (n, beside) => linesOf(n).reverse().map((line, i) =>
-  `  ${bar(line)}${beside[i] ? '   ' + beside[i] : ''}`);
-const english = (n) => [`${n}. Name ${n} - Its meaning`, 'Above: Fire (Li). Below: Water (Kan).',
-  '', ...figure(n, ['Judgement: the first line', `of the judgement of ${n}.`]), '',
-  'Image: one line.', '', 'Advice: two lines', 'of advice.'];
-const russian = (n) => [`${n}. Имя ${n} - Смысл`, 'Вверху: Огонь. Внизу: Вода.', '',
-  ...figure(n, ['Суждение: первая строка', 'и вторая.']), '', 'Совет: одна строка.'];
-const BOOKS = { 'hexora.dat': h.book(english), 'ru/hexora.dat': h.book(russian) };
-
-// The reading of record n at rest, as h.reading gives it (tag, class, words).
-const figureWords = (n, name) => `The figure of hexagram ${n}, ${name}, from the bottom line ` +
-  `up: ${linesOf(n).join(', ')}.`;
-const TAIL = [['p', 'title', 'КНИГА ПЕРЕМЕН'], ['p', 'frame', BANNER]];
-const READINGS = {
-  english: (n) => [['h2', '', `${n}. Name ${n} - Its meaning`],
-    ['p', '', 'Above: Fire (Li). Below: Water (Kan).'],
-    ['p', 'figure', figureWords(n, `Name ${n} - Its meaning`)],
-    ['p', '', `Judgement: the first line of the judgement of ${n}.`],
-    ['p', '', 'Image: one line.'], ['p', '', 'Advice: two lines of advice.'], ...TAIL],
-  russian: (n) => [['h2', '', `${n}. Имя ${n} - Смысл`], ['p', '', 'Вверху: Огонь. Внизу: Вода.'],
-    ['p', 'figure', figureWords(n, `Имя ${n} - Смысл`)],
-    ['p', '', 'Суждение: первая строка и вторая.'], ['p', '', 'Совет: одна строка.'], ...TAIL],
-};
-
-let browser;
-before(async () => { browser = await h.launch(); });
-after(async () => { await browser?.close(); });
-
-// Runs body(page) on a page of its own: the page's files with the books, served (isolated
-// unless said), in a fresh browser context that counts the frames and timers the page runs;
-// setup(page) comes before the page loads. Any uncaught error on the page fails the case.
-async function onPage({ books = BOOKS, query = '', viewport = { width: 1280, height: 800 },
-  isolated = true, setup = async () => {}, engine = browser }, body) {
-  const served = await h.site(BUILD, books, { isolated, worker: true });
-  const context = await engine.createBrowserContext();
-  const errors = [];
-  try {
-    const page = await context.newPage();
-    page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
-    page.on('console', (message) => {
-      if (message.type() === 'error' && !/^Failed to load resource/.test(message.text()))
-        errors.push(`console: ${message.text()}`);
-    });
-    await h.setViewport(page, viewport);
-    await h.countWork(page);
-    await setup(page);
-    await page.goto(served.url + query);
-    await body(page);
-    await h.sleep(300);
-    assert.deepEqual(errors, [], 'errors on the page');
-  } finally {
-    await context.close();
-    served.close();
-  }
-}
-
-// The screen once the title has come to rest: rows 1 to 3 hold the record, the banner's rows
-// their frame; the reading says it in words. Gives the canvas's rows and n.
-async function checkScreen(page, record, what) {
-  await h.waitRow(page, 23, TOP, what);
-  const canvas = await h.waitRow(page, 21, TITLE, `${what}: the title at rest`);
-  const n = Number(/(\d+)/.exec(canvas[0])?.[1]);
-  assert.deepEqual(canvas.slice(0, record(n).length), record(n), `${what}: the record's rows`);
-  assert.equal(canvas[22], TOP);
-  assert.equal(canvas[24], BOTTOM);
-  assert.equal(canvas[23][0] + canvas[23][54] + canvas[23][79], '║│║', `${what}: row 24`);
-  const expected = READINGS[record.name](n);
-  const parts = await h.waitReading(page, expected[0][2], what);
-  assert.deepEqual(parts.map((part) => [part.tag, part.className, part.text]), expected,
-    `${what}: the reading`);
-  return { canvas, n, parts };
-}
-
-// Counts the changes of the live region from now on: window.changes.
-const countChanges = (page) => page.evaluate(() => {
-  window.changes = 0;
-  new MutationObserver(() => { window.changes++; }).observe(document.getElementById('reading'),
-    { subtree: true, childList: true, characterData: true, attributes: true });
-});
-
-const focused = (page) => page.evaluate(() => document.activeElement?.id || '');
-const status = (page) => page.$eval('#status', (line) => line.dataset.status);
+import { TOP, TITLE, BANNER, english, ENDED, russian, BOOKS, READINGS, browser, onPage, checkScreen,
+  countChanges, waitPhase, waitCount, castKeys, hints, focused, status } from './page_cases.mjs';
 
 test('a whole consultation: modifiers are no keystrokes, the screen at any size, the reading kept',
   () => onPage({}, async (page) => {
@@ -152,7 +57,7 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
     await h.press(page, ['Enter']);
     assert.equal(await h.waitStatus(page, 'closing key'), 0);
     assert.equal(await page.$eval('#status', (line) => line.textContent),
-      `${n}. Name ${n} - Its meaning. The consultation has ended.`);
+      `${n}. Name ${n} - Its meaning. ${ENDED.en}`);
     const blank = new Array(23).fill('');
     assert.deepEqual(await h.canvasRows(page), [h.PROMPT, '\uFFFD', ...blank], 'the text mode');
     assert.deepEqual((await h.reading(page)).map((part) => [part.tag, part.className, part.text]),
@@ -161,11 +66,13 @@ test('a whole consultation: modifiers are no keystrokes, the screen at any size,
     assert.equal(await page.$eval('#text', (text) => text.getBoundingClientRect().height > 100),
       true, 'the reading shown');
 
-    // One more key: a fresh run, which holds one more consultation.
-    await h.press(page, ['x']);
+    // The prompt on the screen is the next consultation's: its first key casts, and the
+    // reading follows the screen again.
+    await waitPhase(page, 'casting', 'the second run');
+    await castKeys(page, ['x']);
     await h.waitReading(page, h.PROMPT, 'the second run');
     assert.equal(await status(page), undefined);
-    await h.press(page, ['1', '2', '3', '4', '5', '6']);
+    await castKeys(page, ['1', '2', '3', '4', '5'], 2);
     await checkScreen(page, english, 'the second run');
     await h.press(page, ['Escape']);
     assert.equal(await h.waitStatus(page, 'the second run'), 0);
@@ -187,7 +94,7 @@ test('a key during the scroll: the screen read once at the end', () =>
       READINGS.english(n), 'the reading at the end');
     assert.equal(await page.evaluate(() => window.changes), 1, 'changes of the live region');
     assert.equal(await page.$eval('#status', (line) => line.textContent),
-      `${n}. Name ${n} - Its meaning. The consultation has ended.`);
+      `${n}. Name ${n} - Its meaning. ${ENDED.en}`);
   }));
 
 // The line file beside the English book: the book's words, and a text for every line.
@@ -242,7 +149,7 @@ test('moving lines: chosen under the screen, kept, in the address; the whole rea
     await h.press(page, ['Enter']);
     assert.equal(await h.waitStatus(page, 'the closing key'), 0);
     assert.equal(await page.$eval('#status', (line) => line.textContent),
-      `${ending}. The consultation has ended.`);
+      `${ending}. ${ENDED.en}`);
 
     // The next visit, by an address without the method: the kept one, shown in the address.
     await page.goto(new URL('/', page.url()).href);
@@ -392,7 +299,7 @@ test('a phone: taps are keystrokes, the screen fills the width or the height', (
     await h.waitRow(page, 1, h.PROMPT, 'start');
     // Firefox's driver emulates no touch screen to the page's media queries.
     if (h.ENGINE === 'chromium')
-      assert.equal(await page.$eval('#touch', (line) => line.hidden), false, 'no line about taps');
+      assert.deepEqual(await hints(page), { keys: false, touch: true }, 'the hints of a touch screen');
     const tap = async () => {
       const box = await (await page.$('#screen')).boundingBox();
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
@@ -418,25 +325,70 @@ test('a phone: taps are keystrokes, the screen fills the width or the height', (
     await tap();
     assert.equal(await h.waitStatus(page, 'closing tap'), 0);
 
-    await page.tap('#again');
-    await h.waitReading(page, h.PROMPT, 'the new consultation');
-    assert.equal(await page.$eval('#again', (button) => button.hidden), true);
-    for (let i = 0; i < 6; i++) await tap();
+    // The next six taps cast the next consultation.
+    await waitPhase(page, 'casting', 'the new consultation');
+    for (let i = 1; i <= 6; i++) {
+      await tap();
+      await waitCount(page, i, 'the new consultation');
+    }
     await checkScreen(page, english, 'the new consultation');
   }));
 
-test('?book=ru: the Russian book, its words marked as Russian', () =>
+// The words around the screen, but for the names of the program, the key Tab, the other
+// book's link, the banner and the reading of the screen (the book's own words).
+const pageWords = (page) => page.evaluate(() => {
+  const skip = new Set(['reading', 'kept-reading', 'notes', 'book-en', 'history']);
+  const texts = [];
+  const walk = (node) => {
+    if (node.nodeType === Node.TEXT_NODE) texts.push(node.textContent);
+    else if (!skip.has(node.id) && node.localName !== 'noscript' && node.localName !== 'script' &&
+             node.localName !== 'style')
+      for (const child of node.childNodes) walk(child);
+  };
+  walk(document.body);
+  for (const element of document.querySelectorAll('[aria-label]')) texts.push(element.ariaLabel);
+  texts.push(document.title);
+  return texts.join(' ');
+});
+const ENGLISH_WORD = /\b(?!Hexora\b|Tab\b|make\b|serve\b)[A-Za-z]{2,}\b/g;
+
+// The Russian book gives a Russian page: its language, its title and every word around the
+// screen, the count and the ending; the choice is kept for the next visit by the plain
+// address, until the English book is chosen.
+test('?book=ru: a Russian page, kept for the next visit', () =>
   onPage({ query: '?book=ru' }, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
-    await h.press(page, ['q', 'w', 'e', 'r', 't', 'y']);
-    const { parts } = await checkScreen(page, russian, 'the Russian book');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'ru');
+    assert.equal(await page.title(), 'Hexora: Книга Перемен');
+    assert.deepEqual((await pageWords(page)).match(ENGLISH_WORD), null, 'English words on the page');
+    await waitPhase(page, 'casting', 'the Russian page');
+    await castKeys(page, ['q', 'w', 'e', 'r', 't', 'y'], 1, (k) => `${k} из 6 клавиш`);
+    const { parts, n } = await checkScreen(page, russian, 'the Russian book');
+    // The book's words are the page's; the banner's English words are marked.
     assert.deepEqual(parts.map((part) => [part.lang, part.spans]),
-      [['ru', []], ['ru', []], ['', ['ru']], ['ru', []], ['ru', []], ['ru', []], ['', []]],
+      [['', []], ['', []], ['', []], ['', []], ['', []], ['', []], ['en', []]],
       'languages of the reading');
+    assert.deepEqual(await h.axeViolations(page), [], 'axe at rest');
     await h.press(page, ['z']);
     assert.equal(await h.waitStatus(page, 'closing key'), 0);
-    assert.deepEqual(await page.$$eval('#status [lang]', (parts) => parts.map((p) => p.lang)),
-      ['ru'], 'the hexagram\'s name in the status');
+    assert.equal(await page.$eval('#status', (line) => line.textContent),
+      `${n}. Имя ${n} - Смысл. ${ENDED.ru}`);
+    assert.deepEqual((await pageWords(page)).match(ENGLISH_WORD), null, 'English words after the end');
+    assert.deepEqual(await h.axeViolations(page), [], 'axe after the end');
+
+    // The next visit by the plain address: the Russian book again, said in the address.
+    await page.goto(new URL('/', page.url()).href);
+    await h.waitRow(page, 1, h.PROMPT, 'the next visit');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'ru');
+    assert.equal(new URL(page.url()).search, '?book=ru');
+    await Promise.all([page.waitForNavigation(), page.click('#book-en')]);
+    await h.waitRow(page, 1, h.PROMPT, 'the English book');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    assert.equal(await page.title(), 'Hexora: the Book of Changes');
+    await page.goto(new URL('/', page.url()).href);
+    await h.waitRow(page, 1, h.PROMPT, 'a visit after the English book');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    assert.equal(new URL(page.url()).search, '');
   }));
 
 // axe-core's rules, WCAG's and its best practices, on the page at each stage of a run.
@@ -454,8 +406,9 @@ for (const [what, viewport] of [['desktop', undefined], ['phone', PHONE]]) {
     }));
 }
 
-// Named keys and repeats are keystrokes; the browser's own shortcuts keep their default, and
-// only the keys that would move the page lose theirs while the program reads the keys.
+// Named keys and repeats are keystrokes; the browser's own shortcuts (F5, Ctrl-R) keep their
+// default and are none, and only the keys that would move the page lose theirs while the
+// program reads the keys.
 test('named keys and repeats are keystrokes; shortcuts keep working', () =>
   onPage({}, async (page) => {
     await h.waitRow(page, 1, h.PROMPT, 'start');
@@ -467,12 +420,14 @@ test('named keys and repeats are keystrokes; shortcuts keep working', () =>
     const send = (key, ctrlKey = false) => page.$eval('#screen', (screen, key, ctrlKey) =>
       !screen.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, cancelable: true,
         bubbles: true })), key, ctrlKey);
+    await waitCount(page, 3, 'a press and two repeats');
     const prevented = {};
-    for (const [key, ctrl] of [['F5'], ['Tab'], ['r', true], ['Enter']]) {
+    for (const [key, ctrl] of [['F5'], ['Tab'], ['r', true], ['Insert'], ['Delete'], ['Enter']]) {
       prevented[(ctrl ? 'Ctrl-' : '') + key] = await send(key, ctrl);
       await h.sleep(150);
     }
-    assert.deepEqual(prevented, { F5: false, Tab: false, 'Ctrl-r': false, Enter: false });
+    assert.deepEqual(prevented, { F5: false, Tab: false, 'Ctrl-r': false, Insert: false,
+      Delete: false, Enter: false });
     await checkScreen(page, english, 'three repeats and three named keys');
     assert.equal(await send('ArrowDown'), true, 'an arrow would scroll the page');
     assert.equal(await h.waitStatus(page, 'the arrow as closing key'), 0);
@@ -503,38 +458,8 @@ for (const [what, books, setup] of [['no data file', {}, undefined],
       assert.equal(await h.waitStatus(page, what), 3);
       assert.deepEqual(await words(), message, `${what}: the reading after the end`);
       assert.equal(await page.$eval('#status', (line) => line.textContent),
-        'The data file cannot be opened (status 3).');
+        'The data file cannot be opened (status 3). A new consultation is ready on the screen: six keys cast it.');
       assert.match(await page.$eval('#notes', (line) => line.textContent),
         /^hexora: cannot open hexora\.dat; looked in \//);
     }));
-}
-
-// A browser whose WebAssembly memory cannot be shared, as one without WebAssembly threads.
-const noThreads = (page) => page.evaluateOnNewDocument(() => {
-  const Memory = WebAssembly.Memory;
-  WebAssembly.Memory = function (descriptor) {
-    if (descriptor && descriptor.shared) throw new TypeError('no shared memory');
-    return new Memory(descriptor);
-  };
-});
-
-// A browser that runs no service worker for the page (plain http to another machine, some
-// private windows), so that the worker cannot give it the isolation its server does not.
-const noWorker = (page) => page.evaluateOnNewDocument(() => {
-  delete Navigator.prototype.serviceWorker;
-});
-
-for (const [what, options, words] of [
-  ['a page that is not isolated', { isolated: false, setup: noWorker }, [/not cross-origin isolated/,
-    /Cross-Origin-Opener-Policy: same-origin/, /Cross-Origin-Embedder-Policy: require-corp/]],
-  ['a browser without WebAssembly threads', { setup: noThreads }, [/no WebAssembly threads/]],
-]) {
-  test(`${what}: the page says why it cannot run`, () => onPage(options, async (page) => {
-    await h.sleep(1000);
-    const explain = await page.$eval('#explain', (line) => ({ hidden: line.hidden,
-      text: line.textContent }));
-    assert.equal(explain.hidden, false);
-    for (const word of words) assert.match(explain.text, word);
-    assert.deepEqual(await h.reading(page), [], 'a run started');
-  }));
 }
