@@ -68,7 +68,16 @@ META=$SHARE/metainfo/org.hexora.Hexora.metainfo.xml
 if [ ! -e "$META" ]; then
   :
 elif command -v appstreamcli >/dev/null; then
-  OUT=$(appstreamcli validate --no-net "$META" 2>&1) || fail "appstreamcli validate: $OUT"
+  # The one warning let pass: the project has no home page yet for a <url type="homepage">
+  # (AppStream 1.0 warns of it, 0.16 does not).
+  if ! OUT=$(appstreamcli validate --no-net "$META" 2>&1); then
+    BAD=$(grep -E '^[EW]: ' <<<"$OUT" | grep -v ': url-homepage-missing$')
+    if [ -n "$BAD" ] || ! grep -q '^W: .*: url-homepage-missing$' <<<"$OUT"; then
+      fail "appstreamcli validate: $OUT"
+    else
+      echo "# appstreamcli validate: no home page yet (url-homepage-missing), nothing else"
+    fi
+  fi
   LAUNCH=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$META")
   [ -e "$SHARE/applications/$LAUNCH" ] || fail "the metainfo launches '$LAUNCH', which is not installed"
   # A metainfo that is not well formed, to show that the validator is really asked.
