@@ -114,6 +114,7 @@ EOF
 # first one's installer holds until the second is seen waiting for the lock.
 cat >"$TMP/racer.sh" <<'END'
 . "$1"
+unset HEXORA_NO_INSTALL
 probe() { [ -e "$INSTALLED" ] || [ "$1" != tmux ]; }
 is_root() { true; }
 package_family() { echo apt; }
