@@ -39,10 +39,11 @@ for F in applications/org.hexora.Hexora.desktop metainfo/org.hexora.Hexora.metai
   fi
 done
 
-# Each entry starts an installed program, with the installed icon.
+# Each entry starts an installed program by its installed path, with the installed icon.
 for E in $ENTRIES; do
   EXEC=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$E")
-  [ -n "$(find "$TMP/root/usr" -name "$EXEC" -type f -perm -u+x)" ] || fail "$(basename "$E"): $EXEC is not installed"
+  case $EXEC in /usr/*) ;; *) fail "$(basename "$E"): Exec=$EXEC is not the installed path" ;; esac
+  [ -f "$TMP/root$EXEC" ] && [ -x "$TMP/root$EXEC" ] || fail "$(basename "$E"): $EXEC is not installed"
   ICON=$(sed -n 's/^Icon=//p' "$E")
   [ -n "$(find "$SHARE/icons/hicolor" -name "$ICON.png")" ] || fail "$(basename "$E"): no icon $ICON"
 done
