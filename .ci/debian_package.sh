@@ -36,7 +36,8 @@ step "building with the tests"
 (cd "$WORK/a/hexora" && DEB_BUILD_OPTIONS="parallel=$JOBS" dpkg-buildpackage -us -uc -b) >"$WORK/a.log" 2>&1 ||
   { tail -150 "$WORK/a.log"; die "the build with the tests failed"; }
 grep -E '^[0-9]+% tests passed|tests passed, ' "$WORK/a.log" | tail -1 | sed 's/^/package: /'
-grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*Skipped' "$WORK/a.log" | sed 's/^ */package: skipped: /'
+grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*Skipped' "$WORK/a.log" |
+  sed 's|^ *[0-9]*/[0-9]* Test *#[0-9]*: |package: skipped: |; s| *\.\.\.*.*||'
 
 sleep 61  # another minute: a date of the build in a file would differ
 clone "$WORK/build-of-another-name/x" || die "cannot clone $SRC"
@@ -66,12 +67,27 @@ CHANGES=$(ls "$WORK"/a/*.changes)
 lintian --fail-on error,warning --display-info "$CHANGES" | sed 's/^/package: lintian: /'
 [ "${PIPESTATUS[0]}" = 0 ] || { FAILED=1; say "lintian found errors or warnings"; }
 
+# Every check but two that no program of Debian 13 passes on amd64: control flow integrity,
+# which the linker marks only when every object is built for it and Debian's C library start
+# files are not (/usr/bin/ls fails it too), and branch protection, which is arm64's. That the
+# programs' own code is built for it (-fcf-protection: an endbr64 at each branch target) is
+# checked instead.
 step "hardening-check"
 mkdir "$WORK/root"
 dpkg-deb -x "$WORK"/a/hexora_*.deb "$WORK/root"
+SKIPS=()
+for O in --nocfprotection --nobranchprotection; do
+  hardening-check --help 2>&1 | grep -q -- "$O" && SKIPS+=("$O")
+done
+[ "$(dpkg --print-architecture)" = amd64 ] || SKIPS=()
 for P in "$WORK"/root/usr/games/*; do
-  hardening-check "$P" | sed "s|$WORK/root||; s/^/package: /"
+  hardening-check "${SKIPS[@]}" "$P" | sed "s|$WORK/root||; s/^/package: /"
   [ "${PIPESTATUS[0]}" = 0 ] || { FAILED=1; say "hardening-check fails ${P#"$WORK"/root}"; }
+  if [ ${#SKIPS[@]} -gt 0 ]; then
+    N=$(objdump -d "$P" | grep -c endbr64)
+    say " $N branch targets marked (endbr64)"
+    [ "$N" -gt 100 ] || { FAILED=1; say "${P#"$WORK"/root} is not built with -fcf-protection"; }
+  fi
 done
 
 step "installing the package and running it"
