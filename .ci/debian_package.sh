@@ -76,8 +76,9 @@ step "hardening-check"
 mkdir "$WORK/root"
 dpkg-deb -x "$WORK"/a/hexora_*.deb "$WORK/root"
 SKIPS=()
+HELP=$(hardening-check --help 2>&1)
 for O in --nocfprotection --nobranchprotection; do
-  hardening-check --help 2>&1 | grep -q -- "$O" && SKIPS+=("$O")
+  grep -q -- "$O" <<<"$HELP" && SKIPS+=("$O")
 done
 [ "$(dpkg --print-architecture)" = amd64 ] || SKIPS=()
 for P in "$WORK"/root/usr/games/*; do
