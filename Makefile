@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The two commands: `make run` runs a consultation, `make test` runs every test. Each first
-# installs what this machine lacks for it (setup.sh), then builds.
+# installs what this machine lacks for it (setup.sh), then builds. HEXORA_NO_INSTALL=1 installs
+# nothing: what is missing is named, and a test whose tool is missing skips, unless
+# HEXORA_REQUIRE_TESTS=ON makes it fail.
 BUILD   ?= build
 PREFIX  ?= /usr/local
 SECONDS ?= 60
 JOBS    ?= $(shell nproc)
+HEXORA_REQUIRE_TESTS ?= $(if $(filter-out 0,$(HEXORA_NO_INSTALL)),OFF,ON)
 
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
@@ -22,8 +25,8 @@ COMPILE   = cmake --build $(1) -j $(JOBS) $(2) 2>&1 | { grep --line-buffered -v 
 WARNINGS = $(if $(filter true,$(CI)),-DHEXORA_WERROR=ON)
 test test-main test-sanitizers bench fuzz: WARNINGS = -DHEXORA_WERROR=ON
 
-.PHONY: all run test test-main test-sanitizers bench fuzz install clean setup-program setup-test \
-        setup-web web serve
+.PHONY: all run test test-main test-sanitizers bench fuzz install uninstall clean setup-program \
+        setup-test setup-web web serve
 
 # The programs and the books: no test, benchmark or fuzz source is built.
 all: setup-program
@@ -50,7 +53,7 @@ TEST_ENV = env -u HEXORA_BOOK -u HEXORA_GRAPHICS
 
 # The browser tests run on the browser build, made first.
 test-main: setup-test web
-	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
+	@$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=$(HEXORA_REQUIRE_TESTS) $(WARNINGS))
 	@$(call COMPILE,$(BUILD))
 	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -58,10 +61,10 @@ test-main: setup-test web
 # installation, the browser build) under ThreadSanitizer, then AddressSanitizer with
 # UndefinedBehaviorSanitizer. These builds make no benchmark.
 test-sanitizers: setup-test
-	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
+	@$(call CONFIGURE,build-tsan,Debug,-DHEXORA_SANITIZE=thread -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=$(HEXORA_REQUIRE_TESTS) $(WARNINGS))
 	@$(call COMPILE,build-tsan)
 	cd build-tsan && $(TEST_ENV) TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE unsanitized
-	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=ON $(WARNINGS))
+	@$(call CONFIGURE,build-asan,Debug,-DHEXORA_SANITIZE=address -DBUILD_TESTING=ON -DHEXORA_REQUIRE_TESTS=$(HEXORA_REQUIRE_TESTS) $(WARNINGS))
 	@$(call COMPILE,build-asan)
 	cd build-asan && $(TEST_ENV) UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE unsanitized
 
@@ -84,11 +87,18 @@ bench: setup-test web
 WEB ?= build-web
 # Debian's emscripten finds its Node modules (acorn and others) there, whichever node runs it.
 web: export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+# Told to install nothing where emscripten is missing, there is no browser build, and its tests
+# skip.
+NO_WEB = $(and $(filter-out 0,$(HEXORA_NO_INSTALL)),$(if $(shell command -v emcmake),,yes))
 web: setup-web all
+ifeq ($(NO_WEB),yes)
+	@echo "make web: emscripten is not installed, and HEXORA_NO_INSTALL says to install nothing: no browser build"
+else
 	@# emcmake echoes its command line: shown only when the configuration fails.
 	@out=$$(emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release -DHEXORA_WEB_DIR=$(CURDIR)/$(WEB) \
 	  -DHEXORA_BOOKS=$(CURDIR)/$(BUILD)/share/hexora $(WARNINGS) 2>&1) || { echo "$$out" >&2; exit 1; }
 	@$(call COMPILE,$(WEB)/cmake)
+endif
 
 serve: web
 	@node platform/web/serve.mjs $(WEB) $${PORT:-8080}
@@ -99,7 +109,12 @@ fuzz: setup-test
 	@bash fuzz/run_all.sh build-fuzz $(SECONDS)
 
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# What the last `make install` of this build put (CMake's list of it), and the folders of its
+# own that it made; DESTDIR as the install had it.
+uninstall:
+	DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P uninstall.cmake
 
 clean:
 	rm -rf $(BUILD) build-tsan build-asan build-bench build-fuzz $(WEB)

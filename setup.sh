@@ -10,12 +10,17 @@
 # Nothing is printed when nothing is missing. Otherwise one line says what is installed,
 # with apt-get as root, or through sudo; when neither can be had, one message names the
 # packages and the command, and the status is 1, so make stops before building.
+# HEXORA_NO_INSTALL=1 (a packager's build, a machine whose packages are managed elsewhere):
+# nothing is installed; what is missing is named, and only what the programs cannot be built
+# without stops the build: a test whose tool is missing skips.
+# One set-up runs at a time (make -j runs several): each waits for the one before, then finds
+# what that one installed.
 # The tests source this file and replace the probes and the installer.
 
 # Requirements: a name, what it is in words, and whether building can go on without it.
 PROGRAM_NEEDS="cxx cmake pkgconfig ncurses sdl2"
 WEB_NEEDS="emscripten node"
-TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm kitty screen vim locales luit npm browser firefox"
+TEST_NEEDS="gtest benchmark tmux strace xvfb xauth xdotool x11 clang fuzzer xterm kitty screen vim locales luit npm browser firefox desktop appstream"
 CI_NEEDS="debootstrap"
 OPTIONAL="sdl2"  # without it, hexora-window is not built; everything else is
 
@@ -48,6 +53,8 @@ describe() {
     browser) echo "a headless Chromium" ;;
     firefox) echo "Firefox ESR (the browser tests' second engine)" ;;
     debootstrap) echo "debootstrap" ;;
+    desktop) echo "desktop-file-validate" ;;
+    appstream) echo "appstreamcli (AppStream's validator)" ;;
   esac
 }
 
@@ -84,6 +91,8 @@ apt_packages() {
     browser) echo chromium-headless-shell ;;
     firefox) echo firefox-esr ;;
     debootstrap) echo debootstrap ;;
+    desktop) echo desktop-file-utils ;;
+    appstream) echo appstream ;;
   esac
 }
 
@@ -188,6 +197,8 @@ probe() {
     browser) command -v chromium-headless-shell >/dev/null || command -v chromium >/dev/null ;;
     firefox) command -v firefox-esr >/dev/null || command -v firefox >/dev/null ;;
     debootstrap) command -v debootstrap >/dev/null ;;
+    desktop) command -v desktop-file-validate >/dev/null ;;
+    appstream) command -v appstreamcli >/dev/null ;;
     *) return 1 ;;
   esac
 }
@@ -212,7 +223,8 @@ install_packages() {
   # Through env, as sudo drops the caller's environment: no question is ever asked. apt's
   # status lines come on standard error (sudo closes any other descriptor), its words go to
   # the log.
-  local apt="$1 env DEBIAN_FRONTEND=noninteractive apt-get"
+  # An apt run by someone else (an unattended upgrade) is waited for, not failed on.
+  local apt="$1 env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600"
   {
     $apt update -q 2>&1 >"$log" </dev/null || exit
     $apt install -y -q -o APT::Status-Fd=2 "${@:2}" 2>&1 >>"$log" </dev/null
@@ -279,14 +291,28 @@ missing_of() {  # MODE: the requirements this machine lacks, by name
   echo $missing
 }
 
+no_install() { [ -n "${HEXORA_NO_INSTALL:-}" ] && [ "$HEXORA_NO_INSTALL" != 0 ]; }
+
 required_of() {  # MODE NAMES...: those the mode cannot do without
   local mode=$1 n out=""
   shift
   for n in "$@"; do
-    # SDL2 is optional only for the program: the window's tests need it.
-    [ "$mode" = program ] && [[ " $OPTIONAL " == *" $n "* ]] || out+=" $n"
+    # SDL2 is optional only for the program: the window's tests need it. Told to install
+    # nothing, only the program's build needs are required, and the tests without theirs skip.
+    if no_install; then
+      [[ " $PROGRAM_NEEDS " == *" $n "* ]] && [[ " $OPTIONAL " != *" $n "* ]] && out+=" $n"
+    else
+      [ "$mode" = program ] && [[ " $OPTIONAL " == *" $n "* ]] || out+=" $n"
+    fi
   done
   echo $out
+}
+
+# One set-up at a time: a lock on this script itself, held until the set-up ends, where flock
+# is there (util-linux, on every Debian).
+one_at_a_time() {
+  command -v flock >/dev/null || return 0
+  exec 9<"${BASH_SOURCE[0]}" && flock 9
 }
 
 # setup_main MODE: the whole set-up; its status is what make sees.
@@ -308,10 +334,21 @@ setup_main() {
       ;;
   esac
 
+  one_at_a_time
   local -a missing required
   read -ra missing <<<"$(missing_of "$mode")"
   [ ${#missing[@]} = 0 ] && return 0
   read -ra required <<<"$(required_of "$mode" "${missing[@]}")"
+
+  if no_install; then
+    if [ ${#required[@]} = 0 ]; then
+      say "$(words "${missing[@]}") not found, and HEXORA_NO_INSTALL says to install nothing:" \
+          "building without it; a test that needs it skips"
+      return 0
+    fi
+    say "missing $(words "${required[@]}"), and HEXORA_NO_INSTALL says to install nothing"
+    return 1
+  fi
 
   local family
   family=$(package_family)

@@ -6,7 +6,8 @@
 # Debian mirror this machine's apt uses, clones this checkout's HEAD into it, then runs
 # `make run` with seven keys typed once the program runs, and `make test` with no standard
 # input; with FUZZ_SECONDS set, then `make fuzz SECONDS=$FUZZ_SECONDS`, every fuzz target for
-# that long. The settings this machine's apt and TLS clients need to reach the registries (proxy,
+# that long; with PACKAGE set, then the Debian package, built twice, compared, linted and
+# installed (.ci/debian_package.sh). The settings this machine's apt and TLS clients need to reach the registries (proxy,
 # certificate authorities) are passed into the root as this machine has them: a user's own
 # machine has its own. Each step's time, and the root's packages and size, are printed.
 # A DIR given is kept for a look inside; otherwise the root is made in /var/tmp and removed.
@@ -174,4 +175,11 @@ if [ -n "${FUZZ_SECONDS:-}" ]; then
   say "make fuzz SECONDS=$FUZZ_SECONDS"
   in_root "make fuzz SECONDS=$FUZZ_SECONDS" </dev/null || { say "make fuzz failed after $(elapsed "$START") s"; exit 1; }
   say "make fuzz passed in $(elapsed "$START") s"
+fi
+
+if [ -n "${PACKAGE:-}" ]; then
+  START=$(date +%s)
+  say "the Debian package"
+  in_root "bash .ci/debian_package.sh" </dev/null || { say "the Debian package failed after $(elapsed "$START") s"; exit 1; }
+  say "the Debian package passed in $(elapsed "$START") s; $(sizes)"
 fi

@@ -17,18 +17,26 @@
 namespace data_finder {
 
 // Plain string work, not std::filesystem: this runs before the prompt, and the path is always
-// absolute and already resolved.
-std::string installed_dir_of(const std::string &exe) {
-  std::string prefix = exe.substr(0, exe.rfind('/'));   // the bin/ folder
-  prefix.erase(std::min(prefix.size(), prefix.rfind('/')));  // and the folder that holds it
-  return prefix + "/share/hexora";
+// absolute and already resolved, so a ".." takes away the folder before it.
+std::string installed_dir_of(const std::string &exe, const std::string &from_bin) {
+  std::string dir = exe.substr(0, exe.rfind('/'));  // the folder that holds the program
+  for (size_t at = 0; at < from_bin.size();) {
+    size_t end = std::min(from_bin.find('/', at), from_bin.size());
+    std::string step = from_bin.substr(at, end - at);
+    if (step == "..")
+      dir.erase(std::min(dir.size(), dir.rfind('/')));
+    else if (!step.empty() && step != ".")
+      dir += "/" + step;
+    at = end + 1;
+  }
+  return dir;
 }
 
 std::string installed_dir() {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
   if (n <= 0 || size_t(n) == sizeof exe) return "";
-  return installed_dir_of(std::string(exe, size_t(n)));
+  return installed_dir_of(std::string(exe, size_t(n)), HEXORA_DATA_FROM_BIN);
 }
 
 std::vector<std::string> folders(const std::string &installed) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Where the data file is found: in the current directory first, in any letter case (HEXORA.DAT
-// from a DOS disk), then in the installed data directory beside the executable. Used by the
+// from a DOS disk), then in the installed data directory, found from the executable's place. Used by the
 // machine's file open and by `hexora-dat show`, so both find the same file.
 #pragma once
 
@@ -10,10 +10,13 @@
 
 namespace data_finder {
 
-// share/hexora beside the bin/ that holds this executable; "" when that is unknown.
+// The books' folder of this executable, where the install put them ("" when that is unknown):
+// share/hexora beside its bin/ by default, share/games/hexora beside games/ as Debian's games
+// have it. The build tree has the installed shape, so the same relative place holds there.
 std::string installed_dir();
-// share/hexora beside the folder that holds the executable EXE, an absolute path.
-std::string installed_dir_of(const std::string &exe);
+// The folder FROM_BIN (relative, e.g. "../share/hexora") from the folder that holds the
+// executable EXE, an absolute path.
+std::string installed_dir_of(const std::string &exe, const std::string &from_bin);
 
 // The folders looked in, in order: the current directory, then INSTALLED unless it is "".
 std::vector<std::string> folders(const std::string &installed);

@@ -19,7 +19,8 @@ add_test(NAME dat.cli
 set_tests_properties(dat.cli PROPERTIES TIMEOUT 60)
 
 # It installs the build and reads what it installed: nothing for a sanitizer to watch.
-add_test(NAME dat.install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_install.sh ${CMAKE_BINARY_DIR})
+add_test(NAME dat.install COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dat_install.sh ${CMAKE_BINARY_DIR}
+                                 ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR})
 set_tests_properties(dat.install PROPERTIES LABELS unsanitized TIMEOUT 120)
 
 # Where pack writes, what it refuses, failed writes, memory on a huge file (some 20 s: two

@@ -12,26 +12,32 @@
 namespace {
 
 struct Case {
-  const char *exe, *dir;
+  const char *exe, *from_bin, *dir;
 };
 
-TEST(Installed_dir, is_share_hexora_beside_the_folder_of_the_executable) {
+TEST(Installed_dir, is_the_books_folder_seen_from_the_folder_of_the_executable) {
   const Case cases[] = {
-      {"/usr/local/bin/hexora", "/usr/local/share/hexora"},
-      {"/usr/bin/hexora-window", "/usr/share/hexora"},
-      {"/home/me/hexora/build/bin/hexora", "/home/me/hexora/build/share/hexora"},
-      {"/opt/a b/bin/hexora", "/opt/a b/share/hexora"},  // a blank in a folder's name
-      {"/bin/hexora", "/share/hexora"},                  // bin/ at the root
-      {"/hexora", "/share/hexora"},                      // the executable at the root
+      {"/usr/local/bin/hexora", "../share/hexora", "/usr/local/share/hexora"},
+      {"/usr/bin/hexora-window", "../share/hexora", "/usr/share/hexora"},
+      {"/home/me/hexora/build/bin/hexora", "../share/hexora", "/home/me/hexora/build/share/hexora"},
+      {"/opt/a b/bin/hexora", "../share/hexora", "/opt/a b/share/hexora"},  // a blank in a name
+      {"/bin/hexora", "../share/hexora", "/share/hexora"},                  // bin/ at the root
+      {"/hexora", "../share/hexora", "/share/hexora"},                      // at the root
+      {"/usr/games/hexora", "../share/games/hexora", "/usr/share/games/hexora"},  // Debian's games
+      {"/usr/lib/games/bin/hexora", "../../../share/games/hexora", "/usr/share/games/hexora"},
+      {"/opt/hexora/hexora", "data/./books", "/opt/hexora/data/books"},  // below, with a "."
+      {"/opt/hexora/bin/hexora", "..//share/hexora/", "/opt/hexora/share/hexora"},
   };
-  for (const Case &c : cases) EXPECT_EQ(data_finder::installed_dir_of(c.exe), c.dir) << c.exe;
+  for (const Case &c : cases)
+    EXPECT_EQ(data_finder::installed_dir_of(c.exe, c.from_bin), c.dir) << c.exe << " " << c.from_bin;
 }
 
 TEST(Installed_dir, of_this_test_is_beside_its_own_folder) {
   std::string dir = data_finder::installed_dir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.front(), '/');
-  EXPECT_EQ(dir.substr(dir.size() - 13), "/share/hexora");
+  EXPECT_EQ(dir.substr(dir.size() - 7), "/hexora");
+  EXPECT_EQ(dir.find("/.."), std::string::npos) << dir;
 }
 
 // A book by its name: the shipped ones in the installed folder, any other a file, and every

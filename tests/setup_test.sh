@@ -2,27 +2,38 @@
 # SPDX-License-Identifier: MIT
 # setup.sh's choices as a function of what the machine has: which packages it installs, how,
 # and what it says when it cannot, with the probes, root, sudo and the installer replaced, so
-# nothing is installed. Then its real probes and installer against stand-in commands, and this
-# machine, where the tests were just built, lacks nothing that the tests need.
-# Usage: setup_test.sh SETUP_SCRIPT
+# nothing is installed; two set-ups at once, of which one installs. Then its real probes and
+# installer against stand-in commands.
+#   setup_test.sh SETUP_SCRIPT
+# And, run as
+#   setup_test.sh --machine SETUP_SCRIPT REQUIRED
+# this machine, where the tests were just built, lacks nothing that the tests need (or every
+# make test would install again); where it does, that is a skip with what is missing, and a
+# failure when the tests are required (REQUIRED is ON).
 set -u
+if [ "${1:-}" = --machine ]; then
+  SAID=$(bash "$2" check test 2>&1) && exit 0
+  echo "this machine lacks what some tests need: $SAID"
+  [ "${3:-OFF}" = ON ] && { echo "FAIL: the tests are required"; exit 1; }
+  exit 77
+fi
 SETUP=$1
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 
-# scenario MODE MISSING ROOT SUDO FAMILY AFTER X11UTILS: runs setup_main on a machine that lacks
+# scenario MODE MISSING ROOT SUDO FAMILY AFTER X11UTILS NOINSTALL: runs setup_main on a machine that lacks
 # MISSING, is root or not (yes/no), has sudo usable, present but unusable, or none
 # (yes/locked/no), whose package names are FAMILY's ("apt" or empty), and that after an install
 # still lacks AFTER ("fail": apt-get fails), where apt offers x11-utils in version X11UTILS
-# ("none": apt knows none). Leaves the status in $TMP/status, what it said in
+# ("none": apt knows none), with HEXORA_NO_INSTALL=NOINSTALL. Leaves the status in $TMP/status, what it said in
 # $TMP/said and the installer's arguments in $TMP/installed.
 scenario() {
   : >"$TMP/installed"
   (
     . "$SETUP"
-    MISSING=" $2 " ROOT=$3 SUDO=$4 FAMILY=$5 AFTER=$6 X11UTILS=$7
+    MISSING=" $2 " ROOT=$3 SUDO=$4 FAMILY=$5 AFTER=$6 X11UTILS=$7 HEXORA_NO_INSTALL=$8
     probe() { [[ "$MISSING" != *" $1 "* ]]; }
     is_root() { [ "$ROOT" = yes ]; }
     sudo_present() { [ "$SUDO" != no ]; }
@@ -41,9 +52,9 @@ scenario() {
 
 # Each row: name | mode | missing | root | sudo | family | after | status | installer's arguments
 # ("-": not called) | a text that what it said contains ("-": it said nothing) | the x11-utils
-# that apt offers (Debian 12's 7.7+5 unless given).
-while IFS='|' read -r NAME MODE MISSING ROOT SUDO FAMILY AFTER STATUS INSTALLED SAID X11UTILS; do
-  scenario "$MODE" "$MISSING" "$ROOT" "$SUDO" "$FAMILY" "$AFTER" "${X11UTILS:-7.7+5}"
+# that apt offers (Debian 12's 7.7+5 unless given) | HEXORA_NO_INSTALL (unset unless given).
+while IFS='|' read -r NAME MODE MISSING ROOT SUDO FAMILY AFTER STATUS INSTALLED SAID X11UTILS NOINSTALL; do
+  scenario "$MODE" "$MISSING" "$ROOT" "$SUDO" "$FAMILY" "$AFTER" "${X11UTILS:-7.7+5}" "$NOINSTALL"
   GOT_STATUS=$(cat "$TMP/status")
   GOT_INSTALLED=$(cat "$TMP/installed")
   [ "$GOT_STATUS" = "$STATUS" ] || fail "$NAME: status $GOT_STATUS, not $STATUS ($(cat "$TMP/said"))"
@@ -90,7 +101,54 @@ unknown system, compiler missing|program|cxx ncurses|yes|no|||1|-|missing a C++2
 apt-get fails|program|cmake|yes|no|apt|fail|1|none cmake|apt-get failed
 still missing after the install|program|cmake|yes|no|apt|cmake|1|none cmake|still missing after the install: CMake 3.20 or later
 only SDL2 still missing after the install|program|cmake sdl2|yes|no|apt|sdl2|0|none cmake libsdl2-dev|installing cmake libsdl2-dev
+the validators of the desktop files come with the tests|test|desktop appstream|yes|no|apt||0|none desktop-file-utils appstream|installing desktop-file-utils appstream
+told to install nothing, the compiler missing|program|cxx|yes|no|apt||1|-|missing a C++20 compiler, and HEXORA_NO_INSTALL says to install nothing||1
+told to install nothing, SDL2 missing: built without the window|program|sdl2|yes|no|apt||0|-|not found, and HEXORA_NO_INSTALL says to install nothing: building without it||1
+told to install nothing, the test tools missing: their tests skip|test|gtest tmux emscripten|yes|no|apt||0|-|emscripten (for the browser build), GoogleTest and GoogleMock, tmux not found, and HEXORA_NO_INSTALL says to install nothing: building without it; a test that needs it skips||1
+told to install nothing, the program's needs stop the tests too|test|cmake tmux|yes|no|apt||1|-|missing CMake 3.20 or later, and HEXORA_NO_INSTALL||1
+HEXORA_NO_INSTALL=0 installs|program|cxx|yes|no|apt||0|none g++|installing g++||0
 EOF
+
+# Two set-ups at once (make -j runs the program's, the browser build's and the tests' side by
+# side): the second waits for the first, which installs, and then finds nothing missing. The
+# first one's installer holds until the second is seen waiting for the lock.
+cat >"$TMP/racer.sh" <<'END'
+. "$1"
+unset HEXORA_NO_INSTALL
+probe() { [ -e "$INSTALLED" ] || [ "$1" != tmux ]; }
+is_root() { true; }
+package_family() { echo apt; }
+install_packages() {
+  echo "install $*" >>"$LOG"
+  while [ ! -e "$GO" ]; do sleep 0.05; done
+  touch "$INSTALLED"
+}
+setup_main test
+END
+export INSTALLED=$TMP/installed.flag LOG=$TMP/installs GO=$TMP/go
+: >"$LOG"
+bash "$TMP/racer.sh" "$SETUP" >"$TMP/first" 2>&1 &
+FIRST=$!
+until [ -s "$LOG" ]; do kill -0 $FIRST 2>/dev/null || break; sleep 0.05; done  # it installs
+bash "$TMP/racer.sh" "$SETUP" >"$TMP/second" 2>&1 &
+SECOND=$!
+waits_for_lock() {  # PID: a flock that is a child of PID
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(cut -d' ' -f4 "$p/stat" 2>/dev/null)" = "$1" ] && [ "$(cat "$p/comm" 2>/dev/null)" = flock ] && return 0
+  done
+  return 1
+}
+if command -v flock >/dev/null; then
+  # ... or is seen installing beside the first.
+  until waits_for_lock $SECOND || [ "$(wc -l <"$LOG")" -gt 1 ]; do kill -0 $SECOND 2>/dev/null || break; sleep 0.05; done
+  waits_for_lock $SECOND || fail "the second set-up did not wait for the first: $(cat "$TMP/second")"
+fi
+touch "$GO"
+wait $FIRST || fail "the first of two set-ups failed: $(cat "$TMP/first")"
+wait $SECOND || fail "the second of two set-ups failed: $(cat "$TMP/second")"
+[ "$(cat "$LOG")" = "install  tmux" ] || fail "two set-ups at once installed: $(cat "$LOG")"
+[ ! -s "$TMP/second" ] || fail "the second set-up, with nothing left to install, said: $(cat "$TMP/second")"
 
 # An unknown mode is refused.
 bash "$SETUP" build >/dev/null 2>&1
@@ -128,7 +186,7 @@ for PREFIX in "" sudo; do
   : >"$CALLS"
   (. "$SETUP"; PATH="$TMP/bin:$PATH" install_packages "$PREFIX" g++ cmake) >"$TMP/said" 2>&1 ||
     fail "installing with '$PREFIX' failed: $(cat "$TMP/said")"
-  WANT="update -q frontend=noninteractive"$'\n'"install -y -q -o APT::Status-Fd=2 g++ cmake frontend=noninteractive"
+  WANT="-o DPkg::Lock::Timeout=600 update -q frontend=noninteractive"$'\n'"-o DPkg::Lock::Timeout=600 install -y -q -o APT::Status-Fd=2 g++ cmake frontend=noninteractive"
   [ "$(cat "$CALLS")" = "$WANT" ] || fail "apt-get with '$PREFIX' was called: $(cat "$CALLS")"
   [ ! -s "$TMP/said" ] || fail "a good install with '$PREFIX' said: $(cat "$TMP/said")"
   (. "$SETUP"; PATH="$TMP/bin:$PATH" install_packages "$PREFIX" nosuch) >"$TMP/said" 2>&1 &&
@@ -152,9 +210,5 @@ for WANT in "setup: downloading, 50%" "setup: unpacking and setting up, 75% (foo
   grep -qF "$WANT" "$TMP/said" || fail "the progress did not show '$WANT': $(cat "$TMP/said")"
 done
 grep -q Unpacking "$TMP/said" && fail "a good install showed apt's words: $(cat "$TMP/said")"
-
-# The tests run here, so this machine has all that they need: the real probes must say so,
-# or every make test would install again.
-SAID=$(bash "$SETUP" check test 2>&1) || fail "the real probes find missing on this machine: $SAID"
 
 exit $FAILED

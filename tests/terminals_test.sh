@@ -45,7 +45,8 @@ locale_made() {  # NAME (language_TERRITORY.SET)
   [ -d "$LOCPATH/$1" ] && return 0
   have localedef || return 1
   mkdir -p "$LOCPATH"
-  localedef -i "${1%%.*}" -f "${1#*.}" "$LOCPATH/$1" >/dev/null 2>&1
+  # Without the locale sources localedef fails, and may leave an empty folder behind.
+  localedef -i "${1%%.*}" -f "${1#*.}" "$LOCPATH/$1" >/dev/null 2>&1 || { rm -rf "${LOCPATH:?}/$1"; return 1; }
   [ -d "$LOCPATH/$1" ]
 }
 

@@ -3,8 +3,8 @@
 // pixel enlarged, a grey grid between the cells and the hex digits of the codes along the top
 // and left edges. Usage: fontimage OUT.png or fontimage OUT.pbm.
 #include "FONT.h"
+#include "png.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -53,90 +53,12 @@ static void write_pbm(FILE *f) {
   }
 }
 
-static uint32_t crc32(uint32_t crc, const uint8_t *p, size_t n) {
-  static uint32_t table[256];
-  if (!table[1])
-    for (uint32_t i = 0; i < 256; i++) {
-      uint32_t v = i;
-      for (int k = 0; k < 8; k++) v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
-      table[i] = v;
-    }
-  crc = ~crc;
-  for (size_t i = 0; i < n; i++) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-static uint32_t adler32(const uint8_t *p, size_t n) {
-  uint32_t a = 1, b = 0;
-  for (size_t i = 0; i < n; i++) {
-    a = (a + p[i]) % 65521;
-    b = (b + a) % 65521;
-  }
-  return b << 16 | a;
-}
-
-static uint8_t *put32(uint8_t *p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-  return p + 4;
-}
-
-static void write_chunk(FILE *f, const char *type, const uint8_t *data, uint32_t len) {
-  uint8_t head[8];
-  put32(head, len);
-  memcpy(head + 4, type, 4);
-  uint8_t tail[4];
-  put32(tail, crc32(crc32(0, head + 4, 4), data, len));
-  fwrite(head, 1, 8, f);
-  if (len) fwrite(data, 1, len, f);
-  fwrite(tail, 1, 4, f);
-}
-
-// 8-bit grey, each scan line led by filter byte 0, in a zlib stream of stored blocks.
-constexpr size_t raw_size = size_t(side) * (side + 1);
-constexpr size_t block = 65535;
-constexpr size_t zlib_size = 2 + raw_size + 5 * ((raw_size + block - 1) / block) + 4;
-static uint8_t raw[raw_size];
-static uint8_t zlib[zlib_size];
-
 static void write_png(FILE *f) {
   static const uint8_t grey[] = {0x00, 0x80, 0xFF};
-  uint8_t *p = raw;
-  for (int y = 0; y < side; y++) {
-    *p++ = 0;
-    for (int x = 0; x < side; x++) *p++ = grey[image[y][x]];
-  }
-  p = zlib;
-  *p++ = 0x78;  // deflate, 32K window
-  *p++ = 0x01;  // no preset dictionary, check bits
-  for (size_t done = 0; done < raw_size;) {
-    size_t n = raw_size - done < block ? raw_size - done : block;
-    *p++ = done + n == raw_size;  // final-block bit, type 00: stored
-    *p++ = uint8_t(n);
-    *p++ = uint8_t(n >> 8);
-    *p++ = uint8_t(~n);
-    *p++ = uint8_t(~n >> 8);
-    memcpy(p, raw + done, n);
-    p += n;
-    done += n;
-  }
-  p = put32(p, adler32(raw, raw_size));
-
-  static const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  fwrite(signature, 1, sizeof signature, f);
-  uint8_t ihdr[13];
-  put32(ihdr, side);
-  put32(ihdr + 4, side);
-  ihdr[8] = 8;   // bits per sample
-  ihdr[9] = 0;   // greyscale
-  ihdr[10] = 0;  // deflate
-  ihdr[11] = 0;  // adaptive filtering
-  ihdr[12] = 0;  // not interlaced
-  write_chunk(f, "IHDR", ihdr, sizeof ihdr);
-  write_chunk(f, "IDAT", zlib, uint32_t(p - zlib));
-  write_chunk(f, "IEND", nullptr, 0);
+  static uint8_t pixels[side][side];
+  for (int y = 0; y < side; y++)
+    for (int x = 0; x < side; x++) pixels[y][x] = grey[image[y][x]];
+  png::write(f, side, side, 1, &pixels[0][0]);
 }
 
 static bool ends_with(const char *s, const char *end) {

@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: MIT
+# `make uninstall`: removes every file that the install listed in MANIFEST (CMake's
+# install_manifest.txt), below the DESTDIR of the environment as the install had it, then each folder of Hexora's
+# own that holds no file any more: the hexora/ that holds a file or its folder (share/hexora/,
+# share/hexora/ru/, share/doc/hexora/). The shared folders (bin/, share/man/...) stay.
+#   DESTDIR=... cmake -DMANIFEST=build/install_manifest.txt -P uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} does not exist (make install writes it)")
+endif()
+file(STRINGS "${MANIFEST}" LISTED)
+set(OWN)
+foreach(FILE ${LISTED})
+  set(FILE "$ENV{DESTDIR}${FILE}")
+  if(EXISTS "${FILE}" OR IS_SYMLINK "${FILE}")
+    message(STATUS "Removing ${FILE}")
+    file(REMOVE "${FILE}")
+  endif()
+  get_filename_component(PARENT "${FILE}" DIRECTORY)
+  get_filename_component(GRANDPARENT "${PARENT}" DIRECTORY)
+  foreach(DIR "${PARENT}" "${GRANDPARENT}")
+    get_filename_component(NAME "${DIR}" NAME)
+    if(NAME STREQUAL "hexora")
+      list(APPEND OWN "${DIR}")
+      break()
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES OWN)
+foreach(DIR ${OWN})
+  file(GLOB_RECURSE LEFT LIST_DIRECTORIES false "${DIR}/*")
+  if(LEFT)
+    message(STATUS "Kept ${DIR}: it holds files that the install did not put there")
+  else()
+    file(REMOVE_RECURSE "${DIR}")
+  endif()
+endforeach()
