@@ -7,9 +7,9 @@
 # `make run` with seven keys typed once the program runs, and `make test` with no standard
 # input; with FUZZ_SECONDS set, then `make fuzz SECONDS=$FUZZ_SECONDS`, every fuzz target for
 # that long; with PACKAGE set, then the Debian package, built twice, compared, linted and
-# installed (.ci/debian_package.sh). The settings this machine's apt and TLS clients need to reach the registries (proxy,
-# certificate authorities) are passed into the root as this machine has them: a user's own
-# machine has its own. Each step's time, and the root's packages and size, are printed.
+# installed (.ci/debian_package.sh). The settings this machine's apt and TLS clients need to
+# reach the registries (proxy, certificate authorities) are passed into the root as this
+# machine has them: a user's own machine has its own. Each step's time, and the root's packages and size, are printed.
 # A DIR given is kept for a look inside; otherwise the root is made in /var/tmp and removed.
 # Status 77, with the reason, where no root can be made here (not root, no debootstrap, no
 # mounts); any other failure is 1.

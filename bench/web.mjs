@@ -160,8 +160,8 @@ async function bytesSent(worker) {
     await h.press(page, ['Enter']);
     await h.waitStatus(page, 'bytes');
     const before = sent(), beforeRequests = requests.length;
-    await h.press(page, ['x']);
-    await h.waitReading(page, h.PROMPT, 'bytes: the new consultation');
+    // The ended page readies the next consultation by itself: its prompt, and the casting.
+    await page.waitForSelector('#screen[data-phase=casting]');
     await h.sleep(500);
     const again = requests.slice(beforeRequests);
     console.log(`bytes sent${worker ? ' with the service worker (both books kept)' : ''}: ` +
