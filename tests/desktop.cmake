@@ -12,4 +12,4 @@ endif()
 
 add_test(NAME desktop.install
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/desktop_test.sh ${CMAKE_BINARY_DIR} ${HEXORA_REQUIRE_TESTS})
-set_tests_properties(desktop.install PROPERTIES LABELS unsanitized TIMEOUT 120 SKIP_RETURN_CODE 77)
+set_tests_properties(desktop.install PROPERTIES LABELS unsanitized TIMEOUT 120 ${SKIPPABLE})

@@ -6,5 +6,5 @@ if(TARGET screen_probe)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/images_test.sh $<TARGET_FILE:hexora>
                    $<TARGET_FILE:screen_probe>)
   set_tests_properties(terminal.images PROPERTIES LABELS tmux TIMEOUT 400 COST 50
-                       SKIP_RETURN_CODE 77)
+                       ${SKIPPABLE})
 endif()

@@ -6,7 +6,8 @@
 # 1 to 3 as the shipped book has them, the title at rest on row 21, the banner's corners; then
 # the closing key or Ctrl-C, after which no image is left. Where the terminal draws no images,
 # or HEXORA_GRAPHICS says characters, or inside tmux, no image is sent. A case whose terminal is
-# missing is skipped, named; status 77 when every case was skipped.
+# missing is skipped, named (a failure when HEXORA_REQUIRE_TESTS is set); status 77 when every
+# case was skipped.
 # Usage: images_test.sh HEXORA PROBE [CASE...]   (no CASE: every case)
 set -u
 export LC_ALL=C.UTF-8
@@ -280,7 +281,12 @@ for C in "${CASES[@]}"; do
   "case_$C"
   S=$?
   if [ "$S" = 2 ] && [ "$FAILED" = 0 ]; then
-    echo "skip - $C (its tools are missing)"
+    if [ -n "${HEXORA_REQUIRE_TESTS:-}" ]; then
+      echo "not ok - $C (its tools are missing, and the tests are required)"
+      RAN=1 ANY_FAILED=1
+    else
+      echo "skip - $C (its tools are missing)"
+    fi
     continue
   fi
   RAN=1

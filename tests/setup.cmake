@@ -10,7 +10,7 @@ set_tests_properties(setup.packages PROPERTIES LABELS unsanitized TIMEOUT 60)
 add_test(NAME setup.machine
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/setup_test.sh --machine ${PROJECT_SOURCE_DIR}/setup.sh
                  ${HEXORA_REQUIRE_TESTS})
-set_tests_properties(setup.machine PROPERTIES LABELS unsanitized TIMEOUT 60 SKIP_RETURN_CODE 77)
+set_tests_properties(setup.machine PROPERTIES LABELS unsanitized TIMEOUT 60 ${SKIPPABLE})
 
 add_test(NAME setup.packaging
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/packaging_test.sh ${PROJECT_SOURCE_DIR}

@@ -16,13 +16,13 @@ gtest_discover_tests(cellmap_test TEST_PREFIX core. DISCOVERY_TIMEOUT 30 PROPERT
 # The longest runs carry a COST, so ctest starts them first and none ends the run alone.
 add_test(NAME terminal.tmux
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_test.sh $<TARGET_FILE:hexora>)
-set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 300 COST 50 SKIP_RETURN_CODE 77)
+set_tests_properties(terminal.tmux PROPERTIES LABELS tmux TIMEOUT 300 COST 50 ${SKIPPABLE})
 
 # The program of this build in xterm (C, KOI8-R, East Asian widths), GNU screen and TERM=vt100,
 # each case skipped where its terminal or locale is missing (some 30 s).
 add_test(NAME terminals.real
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminals_test.sh $<TARGET_FILE:hexora>)
-set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 COST 50 SKIP_RETURN_CODE 77
+set_tests_properties(terminals.real PROPERTIES LABELS tmux TIMEOUT 400 COST 50 ${SKIPPABLE}
                      ENVIRONMENT SLOW_LINE=$<TARGET_FILE:slow_line>)
 
 # What the terminal back end sends: the choice of bytes, the probe's answers and the frames.
@@ -66,7 +66,7 @@ gtest_discover_tests(terminal_pty_test TEST_PREFIX terminal. DISCOVERY_TIMEOUT 3
 # Whole runs under hostile conditions, in the same harness (some 50 s).
 add_test(NAME terminal.faults
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_faults.sh $<TARGET_FILE:hexora>)
-set_tests_properties(terminal.faults PROPERTIES LABELS tmux TIMEOUT 400 COST 50 SKIP_RETURN_CODE 77)
+set_tests_properties(terminal.faults PROPERTIES LABELS tmux TIMEOUT 400 COST 50 ${SKIPPABLE})
 
 # The page as an image: its pixels, the sixel and kitty bytes decoded back, what a frame sends,
 # and what the terminal's answers tell of its images.

@@ -5,7 +5,8 @@
 # wide; GNU screen, which ignores the alternate screen, inside a tmux pane; and TERM=vt100 in a
 # tmux pane. What the program sends is recorded by script(1) on its way to the terminal; the
 # locales are made into the work folder with localedef. A case whose tools are missing is
-# skipped, named; status 77 when every case was skipped.
+# skipped, named (a failure when HEXORA_REQUIRE_TESTS is set); status 77 when every case was
+# skipped.
 # Usage: terminals_test.sh HEXORA [CASE...]   (no CASE: every case)
 set -u
 export LC_ALL=C.UTF-8  # the panes are read back as UTF-8; each case sets its own locale
@@ -266,7 +267,12 @@ for C in "${CASES[@]}"; do
   STATUS=$?
   [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
   if [ $STATUS -eq 2 ] && [ $FAILED -eq 0 ]; then
-    echo "skip - $C (a tool or locale it needs is missing)"
+    if [ -n "${HEXORA_REQUIRE_TESTS:-}" ]; then
+      echo "not ok - $C (a tool or locale it needs is missing, and the tests are required)"
+      RAN=1 BAD=1
+    else
+      echo "skip - $C (a tool or locale it needs is missing)"
+    fi
     continue
   fi
   RAN=1

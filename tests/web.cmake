@@ -18,7 +18,7 @@ endif()
 
 add_test(NAME web.driver COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/browser/driver.sh ${BROWSER_DRIVER})
 set_tests_properties(web.driver PROPERTIES FIXTURES_SETUP browser_driver LABELS unsanitized TIMEOUT 300
-                     SKIP_RETURN_CODE 77)
+                     ${SKIPPABLE})
 
 # The page (web.browser), a visit from its first second to its last (web.visit) and its
 # service worker (web.offline), in each engine.
@@ -37,7 +37,7 @@ foreach(ENGINE chromium firefox)
       add_test(NAME ${NAME} COMMAND sh -c "echo 'Node.js is not installed: skipped'; exit 77")
     endif()
     set_tests_properties(${NAME} PROPERTIES FIXTURES_REQUIRED browser_driver LABELS unsanitized
-      TIMEOUT 600 COST 100 SKIP_RETURN_CODE 77
+      TIMEOUT 600 COST 100 ${SKIPPABLE}
       ENVIRONMENT "HEXORA_ENGINE=${ENGINE};HEXORA_WEB_SITE=${HEXORA_WEB_SITE};HEXORA_CANVAS_CELLS=$<TARGET_FILE:canvas_cells>;BROWSER_DRIVER=${BROWSER_DRIVER}")
   endforeach()
 endforeach()

@@ -23,6 +23,6 @@ if(TARGET hexora-window)
                      $<TARGET_FILE:screen_probe>)
     # Also in the sanitizer builds: the window draws in software, with no GL driver and none of
     # its threads, whose synchronisation ThreadSanitizer cannot see.
-    set_tests_properties(window.under_xvfb PROPERTIES TIMEOUT 240 COST 50 SKIP_RETURN_CODE 77)
+    set_tests_properties(window.under_xvfb PROPERTIES TIMEOUT 240 COST 50 ${SKIPPABLE})
   endif()
 endif()
