@@ -9,9 +9,12 @@
 // and the screen's are one) and to the whole screen (the banner's bottom-right corner drawn,
 // and the title's first step, which follows the interpretation); then, in runs of their own,
 // the time from a Ctrl-C typed once the probe's first questions are at the terminal (the probe
-// begins at the prompt) to the terminal put back (the status request that the exit waits for
-// sent and the terminal's modes left) and to the program's end. Medians of a few
-// runs; on a slow line the whole screen's time follows the length of the record cast.
+// begins at the prompt) to the terminal put back (the probe's line erased on the way out, or where
+// nothing is left to erase, the program's end) and to the program's end, and the same for a Ctrl-C typed
+// in the casting once the probe is over (its rounds answered, and none asked for a round trip
+// and half a second more), as most are; with each, how many runs asked the terminal's status on
+// the way out. Medians of a few runs; on a slow line the whole screen's time follows the length
+// of the record cast.
 // Usage: probe_latency [RUNS]   (HEXORA=path, SLOW_LINE=path run other builds)
 #include "fake_terminal.h"
 #include "terminal_child.h"
@@ -44,7 +47,8 @@ struct Result {
   int rounds_after = 0;  // asked after the sixth key, before the screen
   size_t bytes = 0, screen_bytes = 0;
   double probe_ms = -1, screen_ms = -1;
-  double restored_ms = -1, ended_ms = -1;  // after a Ctrl-C in the probe
+  double restored_ms = -1, ended_ms = -1;  // after a Ctrl-C
+  bool asked_status = false;                // the exit asked the terminal's status
   bool font = false;    // the screen in the font's characters, not ASCII stand-ins
   bool closed = false;  // the screen closed by itself, without the closing key
 };
@@ -59,9 +63,20 @@ size_t screen_start(const std::string &sent) {
   return at == std::string::npos ? at : sent.find("\x1B[2J", at);
 }
 
+// When each byte the program sent came: the end of each read, by its time.
+struct Arrivals {
+  std::vector<std::pair<size_t, Clock::time_point>> reads;
+  Clock::time_point of(size_t at) const {
+    for (const auto &[end, when] : reads)
+      if (end > at) return when;
+    return reads.empty() ? Clock::now() : reads.back().second;
+  }
+};
+
 // Reads what the program sends for up to LIMIT, answering as the terminal does, until DONE.
 template <class Done>
-bool pump(int master, FakeTerminal &t, std::string &sent, Clock::duration limit, Done done) {
+bool pump(int master, FakeTerminal &t, std::string &sent, Clock::duration limit, Done done,
+          Arrivals *arrivals = nullptr) {
   auto end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() >= end) return false;
@@ -71,6 +86,7 @@ bool pump(int master, FakeTerminal &t, std::string &sent, Clock::duration limit,
     ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) return false;
     sent.append(buf, size_t(n));
+    if (arrivals) arrivals->reads.push_back({sent.size(), Clock::now()});
     t.feed(std::string(buf, size_t(n)));
     std::string answers = t.take_replies();
     if (!answers.empty() && write(master, answers.data(), answers.size()) < 0) return false;
@@ -78,8 +94,13 @@ bool pump(int master, FakeTerminal &t, std::string &sent, Clock::duration limit,
   return true;
 }
 
-// A run to the whole screen, or with INTERRUPT one ended by Ctrl-C during the probe.
-Result one_run(const Setting &s, bool interrupt) {
+// Where a run is ended by Ctrl-C: none (to the whole screen), in the probe, after it.
+enum class Interrupt { none, in_probe, after_probe };
+
+constexpr const char *ask_status_bytes = "\x1B[5n";
+
+// A run to the whole screen, or one ended by Ctrl-C as INTERRUPT says.
+Result one_run(const Setting &s, Interrupt interrupt) {
   std::vector<std::string> args = {line_program()};
   args.insert(args.end(), s.line.begin(), s.line.end());
   args.insert(args.end(), {"--", program()});
@@ -101,28 +122,40 @@ Result one_run(const Setting &s, bool interrupt) {
   Result r;
   auto has = [&](const char *what) { return sent.find(what) != std::string::npos; };
   if (pump(master, t, sent, 10s, [&] { return has("Please press"); })) {
-    if (interrupt) {
-      // The probe begins at the prompt: Ctrl-C once its first questions are at the terminal.
+    if (interrupt != Interrupt::none) {
+      // The probe begins at the prompt: Ctrl-C once its first questions are at the terminal,
+      // or once it is over.
       pump(master, t, sent, 30s, [&] { return t.attribute_questions() >= 1; });
-      Clock::time_point typed = Clock::now();
-      auto ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - typed).count(); };
-      if (write(master, "\x03", 1) != 1) return r;
-      pump(master, t, sent, 30s, [&] {
-        // Put back: the probe's line erased once more after the status request it waited for.
-        size_t asked = sent.find("\x1B[5n");
-        if (r.restored_ms < 0 && asked != std::string::npos &&
-            sent.find("\r\x1B[K", asked) != std::string::npos)
-          r.restored_ms = ms();
-        int status;
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        r.ended_ms = ms();
-        return true;
-      });
-      if (r.ended_ms < 0) {  // the line closed with the program's end
-        waitpid(pid, nullptr, 0);
-        r.ended_ms = ms();
-        if (r.restored_ms < 0) r.restored_ms = r.ended_ms;
+      if (interrupt == Interrupt::after_probe) {
+        auto quiet = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(s.round_trip_ms + 500));
+        for (int rounds = 0; rounds != t.attribute_questions();) {
+          rounds = t.attribute_questions();
+          pump(master, t, sent, quiet, [] { return false; });
+        }
       }
+      Arrivals arrivals;
+      size_t from = sent.size();
+      Clock::time_point typed = Clock::now();
+      auto ms = [&](Clock::time_point at) {
+        return std::chrono::duration<double, std::milli>(at - typed).count();
+      };
+      if (write(master, "\x03", 1) != 1) return r;
+      bool ended = pump(master, t, sent, 30s, [&] {
+        int status;
+        return waitpid(pid, &status, WNOHANG) == pid;
+      }, &arrivals);
+      if (!ended) waitpid(pid, nullptr, 0);  // the line closed with the program's end
+      r.ended_ms = ms(Clock::now());
+      // Put back: the probe's line erased on the way out, the last bytes before the end that
+      // no question follows; where there is none, nothing was left to put back but the modes.
+      const std::string erased = "\r\x1B[K";
+      size_t last = sent.rfind(erased);
+      r.restored_ms = last != std::string::npos && last >= from &&
+                              sent.find("\x1B[c", last) == std::string::npos
+                          ? ms(arrivals.of(last + erased.size() - 1))
+                          : r.ended_ms;
+      r.asked_status = sent.find(std::string(ask_status_bytes), from) != std::string::npos;
       close(master);
       return r;
     }
@@ -184,17 +217,22 @@ int main(int argc, char **argv) {
   printf("The terminal probe across slow lines (medians of %d runs)\n", runs);
   int bad = 0;
   for (const Setting &s : settings) {
-    std::vector<double> probe, screen, restored, ended;
+    std::vector<double> probe, screen;
+    std::vector<double> restored[2], ended[2];
+    int asked[2] = {0, 0};
     Result last;
     for (int i = 0; i < runs; i++) {
-      last = one_run(s, false);
+      last = one_run(s, Interrupt::none);
       if (last.screen_ms < 0) bad = 1;
       probe.push_back(last.probe_ms);
       screen.push_back(last.screen_ms);
-      Result end = one_run(s, true);
-      if (end.ended_ms < 0) bad = 1;
-      restored.push_back(end.restored_ms);
-      ended.push_back(end.ended_ms);
+      for (int k = 0; k < 2; k++) {
+        Result end = one_run(s, k == 0 ? Interrupt::in_probe : Interrupt::after_probe);
+        if (end.ended_ms < 0) bad = 1;
+        restored[k].push_back(end.restored_ms);
+        ended[k].push_back(end.ended_ms);
+        asked[k] += end.asked_status;
+      }
     }
     std::string trips;
     if (s.round_trip_ms > 0)
@@ -202,11 +240,13 @@ int main(int argc, char **argv) {
     printf("  %-12s probe: %d rounds (%d after the sixth key), %d cursor questions, %zu bytes; "
            "sixth key to the screen's first byte %.0f ms%s, to the whole screen %.0f ms (the last "
            "screen %zu bytes, %s%s); Ctrl-C in the probe to the terminal put back %.0f ms, to the "
-           "end %.0f ms\n",
+           "end %.0f ms (status asked in %d of %d); Ctrl-C after the probe to the terminal put "
+           "back %.0f ms, to the end %.0f ms (status asked in %d of %d)\n",
            s.name, last.rounds, last.rounds_after, last.questions, last.bytes, median(probe),
            trips.c_str(),
            median(screen), last.screen_bytes, last.font ? "the font" : "ASCII",
-           last.closed ? ", closed by itself" : "", median(restored), median(ended));
+           last.closed ? ", closed by itself" : "", median(restored[0]), median(ended[0]), asked[0],
+           runs, median(restored[1]), median(ended[1]), asked[1], runs);
   }
   return bad;
 }
