@@ -58,6 +58,7 @@ bool enter_keyboard_mode(int fd) {
   keyboard_fd = fd;
   keyboard = found;
   keyboard.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL));
+  keyboard.c_lflag |= NOFLSH;
   keyboard.c_iflag &= tcflag_t(~IXON);
   keyboard.c_cc[VMIN] = 1;
   keyboard.c_cc[VTIME] = 0;

@@ -8,7 +8,9 @@ namespace tty {
 
 // Keyboard mode on FD when it is a terminal: non-canonical, no echo, one byte at a time, and
 // flow control off (Ctrl-S is a key, and output never stalls). Ctrl-C and Ctrl-Z still send
-// their signals. The modes found are kept for restore(). False when FD is no terminal.
+// their signals, but leave what came before them to be read (NOFLSH): a terminal's answers on
+// their way are taken as answers, not dropped unseen while still owed; restore() discards
+// whatever is left. The modes found are kept for restore(). False when FD is no terminal.
 bool enter_keyboard_mode(int fd);
 
 // The modes found, once each time keyboard mode was set, and the keys typed and not yet read

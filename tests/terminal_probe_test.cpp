@@ -339,6 +339,38 @@ TEST(Reply_box, closing_waits_for_the_status_answer_behind_every_owed_one) {
   EXPECT_EQ(silent.closing(), "") << "a round given up on before any answer: no status asked";
 }
 
+// The end while a round is under way: its answers are due a round trip after its questions
+// (or, where none has come yet, within the first answer's bound), so no status is asked and
+// the exit waits for the answers themselves, taking them, never as keys; a terminal that
+// answers no more is waited for no longer than the round trip tells.
+TEST(Reply_box, the_end_in_a_round_under_way_waits_for_its_own_answers) {
+  for (bool answered_before : {false, true}) {
+    ReplyBox box;
+    box.asked(2);
+    if (answered_before) {
+      EXPECT_TRUE(box.offer("\x1B[1;2R"));
+    }
+    std::thread end([&] { box.stop(); });
+    box.collect(100s, 100s);  // returns only by the stop
+    end.join();
+    EXPECT_EQ(box.closing(), "") << answered_before << ": the owed answers are due, no status";
+    std::atomic<int> taken{0};
+    std::thread terminal([&] {
+      if (answered_before) return;  // the rest is lost: the round trip bounds the wait
+      for (const char *a : {"\x1B[1;2R", "\x1B[1;3R", "\x1B[?64;1c"}) {
+        taken++;
+        EXPECT_TRUE(box.offer(a)) << a;
+      }
+    });
+    box.settle();
+    if (!answered_before) {
+      EXPECT_EQ(taken, 3) << "only the last answer ends the wait";
+    }
+    terminal.join();
+    EXPECT_FALSE(box.offer("\x1B[1;2R")) << answered_before << ": after the wait, Shift-F3 is a key";
+  }
+}
+
 TEST(Reply_box, stopped_it_returns_at_once_and_asks_nothing_more) {
   ReplyBox box;
   box.asked(1);

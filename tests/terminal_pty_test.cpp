@@ -113,6 +113,8 @@ public:
     type(held_);
     held_.clear();
   }
+  // The answers kept back so far, to type some of them.
+  const std::string &held() const { return held_; }
   void type(const std::string &s) {
     if (s.empty()) return;
     ASSERT_EQ(write(fd_, s.data(), s.size()), ssize_t(s.size()));
@@ -654,21 +656,32 @@ TEST(Consultation_in_images, cells_of_10x20_pixels_get_the_image) {
   EXPECT_EQ(c.sent().find("hexora:"), std::string::npos) << "no note of the image";
 }
 
-// The end during the probe, before the terminal's answers to its first round come back: the
-// probe asks nothing more, and the status request sent behind the questions is answered after
-// all of them, so the exit waits for that answer and no answer reaches the shell; the terminal
-// is put back. Across a distant line and a serial one; by Ctrl-C and by a hang-up.
+// The end during the probe or once it is over. The answers the probe is owed are its own,
+// due a round trip after its questions (or, before any has come, within the first answer's
+// bound): the exit asks no status of the terminal and waits for them themselves, so none
+// reaches the shell, and the probe asks nothing more; the terminal is put back. The answers
+// come behind the end, or the first of them before it and the rest never, or all before it;
+// across a distant line and a serial one; by Ctrl-C and by a hang-up.
+enum class Answered { behind_the_end, in_part, before_the_end };
+
 struct Ending {
   const char *name;
   std::vector<std::string> line;
   int signal;
+  Answered answered;
 };
 
 const Ending endings[] = {
-    {"ctrl_c_750ms_away", {"-d", "1500"}, SIGINT},
-    {"ctrl_c_on_a_serial_line", {"-r", "960"}, SIGINT},
-    {"hang_up_750ms_away", {"-d", "1500"}, SIGHUP},
-    {"hang_up_on_a_serial_line", {"-r", "960"}, SIGHUP},
+    {"ctrl_c_750ms_away", {"-d", "1500"}, SIGINT, Answered::behind_the_end},
+    {"ctrl_c_on_a_serial_line", {"-r", "960"}, SIGINT, Answered::behind_the_end},
+    {"hang_up_750ms_away", {"-d", "1500"}, SIGHUP, Answered::behind_the_end},
+    {"hang_up_on_a_serial_line", {"-r", "960"}, SIGHUP, Answered::behind_the_end},
+    {"ctrl_c_750ms_away_answered_in_part", {"-d", "1500"}, SIGINT, Answered::in_part},
+    {"ctrl_c_on_a_serial_line_answered_in_part", {"-r", "960"}, SIGINT, Answered::in_part},
+    {"hang_up_750ms_away_answered_in_part", {"-d", "1500"}, SIGHUP, Answered::in_part},
+    {"ctrl_c_after_the_probe_near", {}, SIGINT, Answered::before_the_end},
+    {"ctrl_c_after_the_probe_400ms_away", {"-d", "400"}, SIGINT, Answered::before_the_end},
+    {"ctrl_c_after_the_probe_on_a_serial_line", {"-r", "960"}, SIGINT, Answered::before_the_end},
 };
 
 void PrintTo(const Ending &e, std::ostream *os) { *os << e.name; }
@@ -678,9 +691,16 @@ class Consultation_ended_in_the_probe : public testing::TestWithParam<Ending> {}
 TEST_P(Consultation_ended_in_the_probe, stops_it_and_puts_the_terminal_back) {
   const Ending &e = GetParam();
   Consultation c({}, "xterm-256color", "C.UTF-8", e.line, read_after);
-  c.hold();  // the probe begins at the prompt, and its answers never come before the end
-  c.cast();
+  // The probe begins at the prompt; its answers are held back where they come after the end.
+  if (e.answered != Answered::before_the_end) c.hold();
+  ASSERT_TRUE(c.until([&] { return c.sent().find("Please press") != std::string::npos; }, 5s));
   ASSERT_TRUE(c.until([&] { return c.terminal().attribute_questions() == 1; }, 40s));
+  if (e.answered == Answered::in_part) {
+    // The first cursor report goes out; the rest of the round's answers never do.
+    size_t first = c.held().find('R');
+    ASSERT_NE(first, std::string::npos);
+    c.type(c.held().substr(0, first + 1));
+  }
   if (e.signal == SIGINT) {
     c.type("\x03");
   } else {
@@ -688,11 +708,10 @@ TEST_P(Consultation_ended_in_the_probe, stops_it_and_puts_the_terminal_back) {
     ASSERT_FALSE(group.empty());
     ASSERT_EQ(kill(-std::stoi(group), SIGHUP), 0);
   }
-  // The program has taken the end once it asks the status; then the answers come.
-  ASSERT_TRUE(c.until([&] { return c.terminal().status_questions() == 1; }, 30s));
-  c.release();
+  if (e.answered == Answered::behind_the_end) c.release();
   EXPECT_EQ(c.ended(30s), 128 + e.signal);
   FakeTerminal &t = c.terminal();
+  EXPECT_EQ(t.status_questions(), 0) << "the owed answers are the probe's own: no status asked";
   EXPECT_EQ(t.attribute_questions(), 1) << "no round after the end began";
   EXPECT_EQ(c.sent().find("HEXORA"), std::string::npos) << "no screen";
   EXPECT_FALSE(t.on_alternate_screen());

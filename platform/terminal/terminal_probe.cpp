@@ -274,10 +274,12 @@ void ReplyBox::stop() {
 
 std::string_view ReplyBox::closing() {
   std::lock_guard l(lock_);
-  if (!owed_now()) return "";
-  // A round given up on before any answer came: a terminal that answers at all answers later
-  // than the exit waits, and its status answer would come later still.
-  if (!round_trip_ && given_up_) return "";
+  // A round still under way owes answers due at known times: settle waits for them themselves.
+  // A round given up on without any answer: a terminal that answers at all answers later than
+  // the exit waits, and its status answer would come later still.
+  if (!owed_now() || !given_up_ || !round_trip_) return "";
+  // A round given up on after answers came: the rest are overdue (a stalled line), and only
+  // the status answer, which comes behind them, tells when they are in.
   status_owed_ = true;
   closing_at_ = Clock::now();
   return ask_status;
@@ -295,13 +297,16 @@ void ReplyBox::settle() {
   auto start = Clock::now();
   auto most = start + first_answer_bound + settle_margin;
   if (!status_owed_) most = std::min(most, forget_at_);
-  auto from = status_owed_ ? closing_at_ : asked_at_;
-  auto wait = round_trip_ ? *round_trip_ : Clock::duration(first_answer_bound);
-  // Each answer that comes shows the rest on its way: a slow line hands them over one by one.
+  // The answers are due one round trip after their questions went out, and each that comes
+  // shows the rest on their way (a slow line hands them over one by one); the status answer,
+  // one round trip after it was asked. Where none has come yet, the terminal has the rest of
+  // first_answer_bound, as the probe gave it.
   auto until = [&] {
-    return std::min(most, std::max({from + wait, last_at_, start}) + settle_margin);
+    if (!round_trip_) return std::min(most, asked_at_ + first_answer_bound + settle_margin);
+    auto from = status_owed_ ? closing_at_ : since_;
+    return std::min(most, std::max({from + *round_trip_, last_at_, start}) + settle_margin);
   };
-  while (pending() && Clock::now() < until())
-    arrived_.wait_until(l, until(), [&] { return !pending() || Clock::now() >= until(); });
+  // Each answer may move the end of the wait: it is told anew at every wake.
+  while (pending() && Clock::now() < until()) arrived_.wait_until(l, until());
   owed_ = status_owed_ = false;
 }

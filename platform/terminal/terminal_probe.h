@@ -43,10 +43,10 @@ constexpr std::chrono::milliseconds probe_bound{12000};
 // typed, and the exit waits for them, so none reaches the shell. Long enough for the answers
 // of a terminal whose round trip is past first_answer_bound.
 constexpr std::chrono::milliseconds late_bound{6000};
-// The exit waits for the answers still owed until one round trip after they were asked (where
-// none has come yet, first_answer_bound) and this much more, and as long as they keep coming;
-// from its start, at most first_answer_bound and this much; for a terminal given up on
-// without any answer, not at all.
+// The exit waits for the answers still owed until one round trip after they were asked and
+// this much more, and as long as they keep coming; where none has come yet, until
+// first_answer_bound after the first questions and this much; for a terminal given up on
+// without any answer, not at all; from its start, at most first_answer_bound and this much.
 constexpr std::chrono::milliseconds settle_margin{200};
 // What one round keeps of its answers, whatever the terminal sends: no more cursor reports than
 // any round asks for, and of the other answers a few KB.
@@ -164,13 +164,14 @@ public:
   // more. The answers still owed stay owed, for settle.
   void stop();
   // The run is ending with answers still owed: the bytes of a status request to send first
-  // (its answer, ESC [ 0 n, comes after every answer owed, and after those that the kernel
-  // dropped with the input at a Ctrl-C, which never come), or "" when nothing is owed or the
-  // terminal has not answered within first_answer_bound.
+  // where they are overdue (a round given up on after answers came: its answer, ESC [ 0 n,
+  // comes after every answer owed, however long the line stalls them), or "" where nothing is
+  // owed, where the owed answers are due at a time the round trip tells, or where the terminal
+  // has not answered within first_answer_bound.
   std::string_view closing();
   // Waits for the answers still owed by the last round, as settle_margin says, and never past
   // late_bound after the round was given up; after closing(), for the status answer alone,
-  // from the moment it was asked.
+  // one round trip after it was asked.
   void settle();
 
 private:
