@@ -182,13 +182,19 @@ async function bytesSent(worker) {
 async function loadToPrompt() {
   const site = await h.serve(BUILD, { port: 0 });
   const empty = await h.site(BUILD, { 'empty.html': '<!doctype html><title>empty</title>' });
+  // Each server's requests, and when each came (the wall clock's milliseconds, as the page's
+  // time origin counts them).
   const counted = (server) => {
-    const count = { n: 0 };
-    server.on('request', () => count.n++);
+    const count = { n: 0, at: [] };
+    server.on('request', () => {
+      count.n++;
+      count.at.push(performance.timeOrigin + performance.now());
+    });
     return count;
   };
   const siteRequests = counted(site), emptyRequests = counted(empty.server);
   const prompt = [], blank = [], requests = [], allRequests = [], blankRequests = [];
+  const answered = [], scripts = [], blankAnswered = [];
   try {
     for (let i = 0; i < RUNS; i++) {
       const context = await browser.createBrowserContext();
@@ -203,10 +209,22 @@ async function loadToPrompt() {
         }).observe(document, { subtree: true, childList: true, characterData: true });
       }, h.PROMPT);
       siteRequests.n = 0;
+      siteRequests.at = [];
       await page.goto(`http://127.0.0.1:${site.address().port}/`);
       while (!(await page.evaluate(() => window.promptAt))) await h.sleep(20);
-      requests.push(siteRequests.n);
+      // The requests that came before the prompt stood, not those since (the service worker's,
+      // registered at the prompt, may come before this is read).
+      const promptClock = await page.evaluate(() => performance.timeOrigin + window.promptAt);
+      requests.push(siteRequests.at.filter((at) => at <= promptClock).length);
       prompt.push(await page.evaluate(() => window.promptAt));
+      // Where the time went: the document's response in, and its scripts run (its
+      // DOMContentLoaded).
+      const steps = await page.evaluate(() => {
+        const entry = performance.getEntriesByType('navigation')[0];
+        return [entry.responseEnd, entry.domContentLoadedEventEnd];
+      });
+      answered.push(steps[0]);
+      scripts.push(steps[1]);
       // The service worker's copies of the files are fetched once it is installed (a page that
       // registers none within 30 s: what it asked for by then).
       await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
@@ -214,8 +232,12 @@ async function loadToPrompt() {
       allRequests.push(siteRequests.n);
       emptyRequests.n = 0;
       await page.goto(`${empty.url}empty.html`, { waitUntil: 'load' });
-      blank.push(await page.evaluate(() =>
-        performance.getEntriesByType('navigation')[0].loadEventEnd));
+      const [load, response] = await page.evaluate(() => {
+        const entry = performance.getEntriesByType('navigation')[0];
+        return [entry.loadEventEnd, entry.responseEnd];
+      });
+      blank.push(load);
+      blankAnswered.push(response);
       blankRequests.push(emptyRequests.n);
       await context.close();
     }
@@ -230,6 +252,10 @@ async function loadToPrompt() {
     `the service worker's copies of the files); an empty page's load ` +
     `${median(blank).toFixed(0)} ms (${range(blank.map(Math.round))}) in ${range(blankRequests)}: ` +
     `ratio ${(median(prompt) / median(blank)).toFixed(1)} (aim: 2.5 or less)`);
+  const ms = (xs) => `${median(xs).toFixed(0)} ms`;
+  console.log(`  the page's steps, medians: its document in at ${ms(answered)}, its scripts run ` +
+    `(DOMContentLoaded) at ${ms(scripts)}, the prompt at ${ms(prompt)}; the empty page's document ` +
+    `in at ${ms(blankAnswered)}`);
 }
 
 // Processor time of the browser and all its processes, in clock ticks.

@@ -22,10 +22,11 @@
   if (window.crossOriginIsolated) {
     sessionStorage.removeItem(TRIED);
     // A new worker asks for every file again to keep it, which the browser answers from what
-    // the page has fetched; so it is registered once the page has its module (page.js says so),
-    // as a request for the module while the page's own was still being read went to the
-    // network for the whole module again (Firefox ESR 140).
-    addEventListener('hexora-loaded', register, { once: true });
+    // the page has fetched; so it is registered once the first prompt stands (page.js says so):
+    // its requests then neither slow the page's way to the prompt nor meet the page's own
+    // still under way (one for the module while the page's was still being read went to the
+    // network for the whole module again, Firefox ESR 140).
+    addEventListener('hexora-ready', register, { once: true });
     return;
   }
   if (!sessionStorage.getItem(TRIED)) {

@@ -172,6 +172,7 @@ let run = null;  // the module of the run in progress; null between runs
 let phase = 'loading';
 const setPhase = (now) => { phase = now; screenBox.dataset.phase = now; };
 let cast = 0;            // the keys of this casting that made a line
+let readied = false;      // the first run has come to its prompt, or ended
 let drawnAny = false;    // a frame has been drawn: the loading word is gone for good
 let holdReading = false; // the ended run's reading stays until the next casting's first key
 const picture = document.createElement('canvas');  // the 640x200 pixels of the last frame
@@ -296,8 +297,17 @@ function takeFrame(rgba, rows, graphics, resting) {
   }
 }
 
+// The first run is at its prompt or over: the service worker may now keep the page's files
+// (offline.js), its requests for them no longer in the way of the page's own.
+function pageReady() {
+  if (readied) return;
+  readied = true;
+  dispatchEvent(new Event('hexora-ready'));
+}
+
 // The prompt stands: the keys from now on cast.
 function prompted() {
+  pageReady();
   setPhase('casting');
   cast = 0;
   if (countLine.textContent === T.refused) countLine.textContent = '';
@@ -461,6 +471,7 @@ new ResizeObserver(place).observe(screenBox);
 // below and in the address; then the next consultation is made ready at once, so that the
 // prompt on the screen is true and the next six keys cast.
 function ended(status, said) {
+  pageReady();
   run = null;
   setPhase('loading');
   if (lastGraphics) read(lastGraphics, true);
@@ -545,32 +556,34 @@ let lineTexts = null;
 const theLines = () => lineTexts ||
   (lineTexts = fetched(bookName().replace(/\.dat$/, '.lin')));
 
-// A fresh run: a new module with the book in its file system, main() on a worker. With no
-// book, the program finds no data file and says so itself.
-async function startRun() {
+// A fresh run: a new module with the book in its file system, main() on a worker. The module
+// is made at once, so that its worker starts while the code and the book are still on their
+// way. With no book, the program finds no data file and says so itself.
+function startRun() {
   setPhase('loading');
   const method = movingMethod();
-  const [bytes, lines] = await Promise.all([theBook(), method ? theLines() : null]);
   still = matchMedia('(prefers-reduced-motion: reduce)').matches;
+  let files = [];
   // The factory fills this object in: it becomes the run's module.
   const module = {
     hexoraFrame: takeFrame,
     arguments: method ? [`--moving=${method}`] : [],
     instantiateWasm: (imports, receive) => {
-      moduleCode().then((compiled) => WebAssembly.instantiate(compiled, imports)
-        .then((instance) => receive(instance, compiled)))
+      Promise.all([moduleCode(), theBook(), method ? theLines() : null])
+        .then(([compiled, bytes, lines]) => {
+          files = [['/hexora.dat', bytes], ['/hexora.lin', lines]];
+          return WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+        })
         .catch(() => cannotRun(T.loadFailed));
       return {};
     },
     preRun: [() => {
-      if (bytes) module.FS.writeFile('/hexora.dat', bytes);
-      if (lines) module.FS.writeFile('/hexora.lin', lines);
+      for (const [name, bytes] of files) if (bytes) module.FS.writeFile(name, bytes);
     }],
     onRuntimeInitialized: () => {
       module._web_still(still ? 1 : 0);
       run = module;
       place();
-      dispatchEvent(new Event('hexora-loaded'));  // the module is in: offline.js may go on
     },
     onExit: (status) => ended(status),
     // The exit has been told (onExit): only an error goes on as one.
@@ -814,7 +827,7 @@ addEventListener('hashchange', travelled);
 const missing = missingSupport();
 if (missing) {
   cannotRun(missing);
-  dispatchEvent(new Event('hexora-loaded'));  // no module to wait for
+  dispatchEvent(new Event('hexora-ready'));  // no module to wait for
 } else {
   if (screenBox.getBoundingClientRect().width < SCREEN_W) showText(true);
   screenBox.focus();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the page downloads, and its service worker: a module fetched once for the page and its
-// worker, the service worker registered once the module is in, and nothing again for a new
-// consultation; from a plain static host that sends no isolation headers the page reloads under
+// worker, the service worker registered once the first prompt stands, and nothing again for a
+// new consultation; from a plain static host that sends no isolation headers the page reloads under
 // the worker's own and consults; after one visit it consults with its server gone, in either
 // book; a page reloads under the worker, even one whose thread was busy as the worker took it
 // over; a new build's worker takes the old one's place and its cache.
@@ -111,11 +111,14 @@ for (const worker of [false, true]) {
       // The worker's own script only where this emscripten writes one.
       for (const file of ['hexora.js', 'hexora.wasm', h.WORKER_FILE].filter((f) => existsSync(join(BUILD, f))))
         assert.equal(downloads(file), 1, `${file} on the first load: ${log.join(', ')}`);
-      // The worker comes once the module is in, so its own requests for the files meet none of
-      // the page's still under way (one for the module then fetched it again in Firefox ESR 140).
-      if (worker)
-        assert.ok(log.indexOf(`200 /${h.WORKER}`) > log.indexOf('200 /hexora.wasm'),
-          `the worker before the module: ${log.join(', ')}`);
+      // The worker comes once the prompt stands, so its own requests for the files meet none
+      // of the page's still under way (one for the module then fetched it again in Firefox ESR
+      // 140) and take nothing from the page's way to its prompt.
+      if (worker) {
+        for (const file of ['hexora.js', 'hexora.wasm', h.WORKER_FILE, 'hexora.dat'].filter((f) => existsSync(join(BUILD, f))))
+          assert.ok(log.indexOf(`200 /${h.WORKER}`) > log.indexOf(`200 /${file}`),
+            `the worker before ${file}: ${log.join(', ')}`);
+      }
       const first = log.length;
       await h.press(page, ['Enter']);
       assert.equal(await h.waitStatus(page, 'the first run'), 0);
