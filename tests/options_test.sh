@@ -26,14 +26,14 @@ else
 fi
 
 # on_pty ENV... -- ARGS...: the program with those variables (HEXORA_BOOK unset otherwise) and
-# arguments, in $TMP/work; its status, standard output and error in $TMP/status, out and err,
+# arguments, in $TMP/run; its status, standard output and error in $TMP/status, out and err,
 # and every byte its terminal received in $TMP/tty.
 on_pty() {
   local ENVS=()
   while [ "$1" != -- ]; do ENVS+=("$1"); shift; done
   shift
   local CMD
-  CMD="cd $TMP/work && $(printf '%q ' env -u HEXORA_BOOK "${ENVS[@]}" $TRACE "${EMULATOR[@]}" "$PROG" "$@")"
+  CMD="cd $TMP/run && $(printf '%q ' env -u HEXORA_BOOK "${ENVS[@]}" $TRACE "${EMULATOR[@]}" "$PROG" "$@")"
   CMD+=" >$TMP/out 2>$TMP/err; echo \$? >$TMP/status"
   rm -f "$TMP/status" "$TMP/trace"
   SHELL=/bin/bash timeout 30 script -qec "$CMD" /dev/null </dev/null >"$TMP/tty" 2>&1
@@ -53,8 +53,8 @@ check() {
   fi
 }
 
-mkdir -p "$TMP/work" "$TMP/dir"
-printf 'AA\r\nhere\r\n' >"$TMP/work/hexora.dat"
+mkdir -p "$TMP/run" "$TMP/dir"
+printf 'AA\r\nhere\r\n' >"$TMP/run/hexora.dat"
 for PROG in "$@"; do
   P=$(basename "$PROG")
   echo "# $P"

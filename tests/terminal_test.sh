@@ -189,18 +189,9 @@ case_output_redirected() {
   expect "standard output" "$(cat "$DIR/out.txt")" "$PROMPT"
 }
 
-# With --moving, the line file beside the data file: the book's words, and a text for every
-# line of every hexagram.
-write_lines() {  # FILE
-  {
-    printf '@AA\r\nMoving:\r\n@BA\r\nNone moves.\r\n@CA\r\nTo:\r\n@DA\r\nNo text.\r\n'
-    for N in $(seq 1 64); do
-      for P in 1 2 3 4 5 6 7; do
-        printf "\\$(printf %03o $((64 + N)))\\$(printf %03o $((64 + P)))A\r\nLine %d of %d\r\n" "$P" "$N"
-      done
-    done
-  } >"$1"
-}
+# With --moving, the line file beside the data file.
+# shellcheck source=line_file.sh
+source "$(dirname "${BASH_SOURCE[0]}")/line_file.sh"
 
 # The whole reading: the first screen, the moving lines, the relating hexagram's screen, each
 # on its key; or, with no line moving, the book's words for that on the last screen.

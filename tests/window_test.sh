@@ -60,15 +60,10 @@ done >"$DIR/hexora.dat"
 
 PROMPT="Please press for six times any key..."
 
-# The line file beside it, for --moving: the book's words, and a text for every line.
-{
-  printf '@AA\r\nMoving:\r\n@BA\r\nNone moves.\r\n@CA\r\nTo:\r\n@DA\r\nNo text.\r\n'
-  for N in $(seq 1 64); do
-    for P in 1 2 3 4 5 6 7; do
-      printf "\\$(printf %03o $((64 + N)))\\$(printf %03o $((64 + P)))A\r\nLine %d of %d\r\n" "$P" "$N"
-    done
-  done
-} >"$DIR/hexora.lin"
+# The line file beside it, for --moving.
+# shellcheck source=line_file.sh
+source "$(dirname "${BASH_SOURCE[0]}")/line_file.sh"
+write_lines "$DIR/hexora.lin"
 
 no_display() {
   # Keys keep coming from the pipe until the program ends: one that comes before a cast
